@@ -1,0 +1,168 @@
+#include "internal/model/drusk_control.hpp"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "internal/util/strconv.hpp"
+
+namespace model {
+
+namespace {
+
+constexpr std::string_view kCustomPinout = "custom";
+constexpr std::size_t kI2CBuses = 3;
+
+// The frequency token for each text that SetFreq knows; other texts leave the token alone.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kFrequencyTokens = {{
+    {"1.008 GHz", "1008GHz"},
+    {"1.200 GHz", "1200GHz"},
+    {"1.368 GHz", "1368GHz"},
+    {"1.416 GHz", "1416GHz"},
+}};
+
+std::string i2cToken(std::size_t bus) { return "i2c" + std::to_string(bus) + "-fast-mode"; }
+
+}  // namespace
+
+DruskControlModel::DruskControlModel(DruskControlStorage& druskControlStorage,
+                                     DruskEnvStorage& druskEnvStorage, DruskStorage& druskStorage)
+    : druskControlStorage(druskControlStorage),
+      druskEnvStorage(druskEnvStorage),
+      druskStorage(druskStorage) {}
+
+DruskControlModel NewDruskControlModel(DruskControlStorage& druskControlStorage,
+                                       DruskEnvStorage& druskEnvStorage,
+                                       DruskStorage& druskStorage) {
+  return DruskControlModel(druskControlStorage, druskEnvStorage, druskStorage);
+}
+
+std::expected<std::string, Error> DruskControlModel::GetBoardVersion() {
+  return druskStorage.ReadBoardVersion();
+}
+
+std::expected<std::string, Error> DruskControlModel::GetBootMessage() {
+  return druskStorage.ReadBootMessage();
+}
+
+std::expected<std::string, Error> DruskControlModel::GetConsole() {
+  return druskEnvStorage.GetConsole();
+}
+
+std::expected<std::string, Error> DruskControlModel::GetCustomPort(std::int64_t customPort) {
+  return druskControlStorage.GetCustomPort(customPort);
+}
+
+std::expected<std::string, Error> DruskControlModel::GetFreq() {
+  return druskStorage.ReadMaximumFrequency();
+}
+
+std::expected<bool, Error> DruskControlModel::GetI2CFastMode(std::int64_t i2cOrder) {
+  return druskControlStorage.GetI2CFastMode(i2cOrder);
+}
+
+std::expected<bool, Error> DruskControlModel::GetJumper() {
+  const auto status = druskStorage.ReadJumperStatus();
+  if (!status) return std::unexpected(status.error());
+  return *status == "1";
+}
+
+std::expected<std::uint8_t, Error> DruskControlModel::GetKernelLogLevel() {
+  return druskEnvStorage.GetKernelLogLevel();
+}
+
+std::expected<std::string, Error> DruskControlModel::GetPinout() {
+  return druskStorage.ReadPinout();
+}
+
+std::expected<std::string, Error> DruskControlModel::GetThrottlingProfile() {
+  return druskStorage.ReadThrottlingProfile();
+}
+
+std::expected<void, Error> DruskControlModel::SetBoardVersion(const std::string& versionBoard) {
+  return druskStorage.WriteBoardVersion(versionBoard);
+}
+
+std::expected<void, Error> DruskControlModel::SetBootMessage(const std::string& bootMessage) {
+  return druskStorage.WriteBootMessage(bootMessage);
+}
+
+std::expected<void, Error> DruskControlModel::SetConsole(const std::string& console) {
+  return druskEnvStorage.SetConsole(console);
+}
+
+std::expected<void, Error> DruskControlModel::SetCustomPort(std::int64_t customPort,
+                                                            const std::string& _interface) {
+  return druskControlStorage.SetCustomPort(customPort, _interface);
+}
+
+std::expected<void, Error> DruskControlModel::SetKernelLogLevel(std::uint8_t kernelLevel) {
+  return druskEnvStorage.SetKernelLogLevel(kernelLevel);
+}
+
+std::expected<void, Error> DruskControlModel::SetJumper(bool status) {
+  return druskStorage.WriteJumperStatus(status ? "1" : "0");
+}
+
+template <typename Change>
+std::expected<void, Error> DruskControlModel::changeOverlays(Change change) {
+  auto overlays = druskEnvStorage.GetOverlays();
+  if (!overlays) return std::unexpected(overlays.error());
+  if (auto changed = change(*overlays); !changed) return changed;
+  return druskEnvStorage.SetOverlays(*overlays);
+}
+
+std::expected<void, Error> DruskControlModel::SetPinout(const std::string& pinout) {
+  auto changed = changeOverlays([&](entity::Overlays& overlays) -> std::expected<void, Error> {
+    std::expected<std::string, Error> interfaceOverlays;
+    if (pinout == kCustomPinout) {
+      interfaceOverlays = druskControlStorage.GetCustomPorts();
+    } else {
+      const auto number = util::ParseInt64(pinout);
+      if (!number) return std::unexpected(number.error());
+      interfaceOverlays = druskControlStorage.GetPinout(*number);
+    }
+    if (!interfaceOverlays) return std::unexpected(interfaceOverlays.error());
+    overlays.Interfaces = {std::move(*interfaceOverlays)};
+    return {};
+  });
+  if (!changed) return changed;
+  return druskStorage.WritePinout(pinout);
+}
+
+std::expected<void, Error> DruskControlModel::SetFreq(const std::string& freq) {
+  auto changed = changeOverlays([&](entity::Overlays& overlays) -> std::expected<void, Error> {
+    for (const auto& [text, token] : kFrequencyTokens) {
+      if (freq == text) overlays.MaximumFrequency = token;
+    }
+    return {};
+  });
+  if (!changed) return changed;
+  return druskStorage.WriteMaximumFrequency(freq);
+}
+
+std::expected<void, Error> DruskControlModel::SetThrottlingProfile(
+    const std::string& throttlingProfile) {
+  auto changed = changeOverlays([&](entity::Overlays& overlays) -> std::expected<void, Error> {
+    overlays.ThrottlingProfile = throttlingProfile;
+    return {};
+  });
+  if (!changed) return changed;
+  return druskStorage.WriteThrottlingProfile(throttlingProfile);
+}
+
+std::expected<void, Error> DruskControlModel::SetI2CFastMode(std::int64_t i2cOrder,
+                                                             bool i2cFastMode) {
+  return changeOverlays([&](entity::Overlays& overlays) -> std::expected<void, Error> {
+    if (auto set = druskControlStorage.SetI2CFastMode(i2cOrder, i2cFastMode); !set) return set;
+    // All three tokens follow the control file, so a line that disagreed with it is mended too.
+    for (std::size_t bus = 1; bus <= kI2CBuses; ++bus) {
+      const auto fastMode = druskControlStorage.GetI2CFastMode(static_cast<std::int64_t>(bus));
+      if (!fastMode) return std::unexpected(fastMode.error());
+      overlays.I2CFastMode[bus - 1] = *fastMode ? i2cToken(bus) : "";
+    }
+    return {};
+  });
+}
+
+}  // namespace model

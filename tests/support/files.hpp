@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace testing_support {
+
+// A fresh directory under the system's temporary directory, removed with its content at the end.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+
+  const std::string& Path() const { return path_; }
+  // `relative` placed under this directory.
+  std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
+
+ private:
+  std::string path_;
+};
+
+// Writes `content` to `path`, creating missing directories; fails the test on error.
+void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644);
+
+// The content of `path`; fails the test on error.
+std::string ReadFile(const std::string& path);
+
+bool Exists(const std::string& path);
+
+// The names in `directory`, sorted, without "." and "..".
+std::string ListDirectory(const std::string& directory);
+
+// Copies the example board (boot environment, control and state files) under `root`.
+void CopyExampleBoard(const std::string& root);
+
+}  // namespace testing_support

@@ -1,0 +1,49 @@
+#include "tests/support/process.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/files.hpp"
+
+namespace testing_support {
+
+Outcome RunProcess(const std::string& executable, const std::vector<std::string>& args) {
+  TempDir streams;
+  const std::string outPath = streams / "out";
+  const std::string errPath = streams / "err";
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(executable.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(executable.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  Outcome outcome;
+  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  outcome.out = ReadFile(outPath);
+  outcome.err = ReadFile(errPath);
+  return outcome;
+}
+
+Outcome RunTool(const std::string& root, const std::vector<std::string>& args) {
+  std::vector<std::string> withRoot{root};
+  withRoot.insert(withRoot.end(), args.begin(), args.end());
+  return RunProcess(DRUSK_ROOTED_EXE, withRoot);
+}
+
+}  // namespace testing_support

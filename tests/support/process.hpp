@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// What a finished process left behind.
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+};
+
+// Runs `executable` with `args` (the program name excluded) and waits for it.
+Outcome RunProcess(const std::string& executable, const std::vector<std::string>& args);
+
+// Runs drusk-control with its eight paths placed under `root`.
+Outcome RunTool(const std::string& root, const std::vector<std::string>& args);
+
+}  // namespace testing_support
