@@ -1,0 +1,62 @@
+#include "internal/cmdline/execute.hpp"
+
+#include "internal/cmdline/builtin_commands.hpp"
+#include "internal/cmdline/find.hpp"
+#include "internal/cmdline/flags.hpp"
+#include "internal/cmdline/help.hpp"
+#include "internal/cmdline/suggest.hpp"
+#include "internal/util/quote.hpp"
+
+namespace cmdline {
+
+namespace {
+
+using util::Error;
+
+std::expected<void, Error> unknownCommand(const Command& root, const std::string& typed,
+                                          Streams streams) {
+  std::string message =
+      "unknown command " + util::Quote(typed) + " for " + util::Quote(root.CommandPath());
+  const auto suggestions = SuggestionsFor(root, typed);
+  if (!suggestions.empty()) {
+    message += "\n\nDid you mean this?\n";
+    for (const auto& suggestion : suggestions) message += "\t" + suggestion + "\n";
+  }
+  Write(streams.err, "Error: " + message + "\n");
+  Write(streams.err, "Run '" + root.CommandPath() + " --help' for usage.\n");
+  return util::Fail(message);
+}
+
+std::expected<void, Error> usageError(const Command& command, const Error& error,
+                                      Streams streams) {
+  Write(streams.err, "Error: " + error.text + "\n" + UsageText(command) + "\n");
+  return std::unexpected(error);
+}
+
+}  // namespace
+
+std::expected<void, Error> Execute(Command& root, std::span<const std::string> args,
+                                   Streams streams) {
+  AddBuiltinCommands(root);
+  const Found found = Find(root, args);
+  const Command& command = *found.command;
+  if (command.parent == nullptr) {
+    const auto leftover = CommandWords(found.rest);
+    if (!leftover.empty()) return unknownCommand(root, leftover.front(), streams);
+  }
+  const auto parsed = ParseFlags(command, found.rest);
+  if (!parsed) return usageError(command, parsed.error(), streams);
+  if (parsed->On("help") || !command.run) {
+    Write(streams.out, HelpText(command));
+    return {};
+  }
+  if (command.args) {
+    if (auto valid = command.args(command, parsed->positional); !valid) {
+      return usageError(command, valid.error(), streams);
+    }
+  }
+  command.run(Call{command, parsed->positional, parsed->on, streams});
+  return {};
+}
+
+}  // namespace cmdline

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string>
+
+#include "internal/cmdline/command.hpp"
+#include "internal/util/error.hpp"
+
+namespace cmdline {
+
+// Runs the command that `args` (the words after the program name) names below `root`, after
+// adding the `help` and `completion` commands and the hidden command that completion scripts
+// call. Help goes to `streams.out`; a parser failure is printed to `streams.err` with the usage
+// and also returned, so that the caller may ignore it.
+std::expected<void, util::Error> Execute(Command& root, std::span<const std::string> args,
+                                         Streams streams = {});
+
+}  // namespace cmdline

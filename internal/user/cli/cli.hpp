@@ -1,0 +1,34 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+#include "internal/cmdline/command.hpp"
+#include "internal/user/cli/model.hpp"
+
+namespace cli {
+
+// The settings model that every handler calls; assigned once by start-up before Start.
+extern DruskControlModel* Model;
+
+// The root command "drusk-control"; start-up registers the twelve commands below it.
+extern cmdline::Command& RootCmd;
+
+extern cmdline::Command& CmdGetPinout;
+extern cmdline::Command& CmdSetPinout;
+extern cmdline::Command& CmdGetCustomPort;
+extern cmdline::Command& CmdSetCustomPort;
+extern cmdline::Command& CmdGetConsole;
+extern cmdline::Command& CmdSetConsole;
+extern cmdline::Command& CmdGetBootMessage;
+extern cmdline::Command& CmdSetBootMessage;
+extern cmdline::Command& CmdGetKernelLogLevel;
+extern cmdline::Command& CmdSetKernelLogLevel;
+extern cmdline::Command& CmdGetI2CFastMode;
+extern cmdline::Command& CmdSetI2CFastMode;
+
+// Runs RootCmd once against `args` (the words after the program name). A failure that the
+// parser reports does not change the exit status, so its result is dropped.
+void Start(std::span<const std::string> args);
+
+}  // namespace cli

@@ -1,0 +1,22 @@
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+
+namespace cli {
+
+namespace {
+
+void run(const cmdline::Call& call) {
+  PrintValue(ResultOf(call, Model->GetBootMessage()));
+}
+
+cmdline::Command record{
+    .use = "get-boot-message",
+    .shortHelp = "Выводит флаг, включен ли вывод сообщений загрузчика",
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdGetBootMessage = record;
+
+}  // namespace cli

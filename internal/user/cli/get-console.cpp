@@ -1,0 +1,22 @@
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+
+namespace cli {
+
+namespace {
+
+void run(const cmdline::Call& call) {
+  PrintValue(ResultOf(call, Model->GetConsole()));
+}
+
+cmdline::Command record{
+    .use = "get-console",
+    .shortHelp = "Выводит текущий консольный порт",
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdGetConsole = record;
+
+}  // namespace cli

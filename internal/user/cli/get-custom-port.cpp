@@ -1,0 +1,24 @@
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+
+namespace cli {
+
+namespace {
+
+void run(const cmdline::Call& call) {
+  const std::int64_t customPort = NumberOr("custom-port", call.args[0]);
+  PrintValue(ResultOf(call, Model->GetCustomPort(customPort)));
+}
+
+cmdline::Command record{
+    .use = "get-custom-port [custom-port]",
+    .shortHelp = "Выводит интерфейс, подключенный к данной группе портов",
+    .args = cmdline::MinimumNArgs(1),
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdGetCustomPort = record;
+
+}  // namespace cli

@@ -1,0 +1,24 @@
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+
+namespace cli {
+
+namespace {
+
+void run(const cmdline::Call& call) {
+  const std::int64_t i2cOrder = NumberOr("i2c-order", call.args[0]);
+  PrintValue(ResultOf(call, Model->GetI2CFastMode(i2cOrder)));
+}
+
+cmdline::Command record{
+    .use = "get-i2c-fast-mode [i2c-order]",
+    .shortHelp = "Выводит, включен ли быстрый режим I2C",
+    .args = cmdline::MinimumNArgs(1),
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdGetI2CFastMode = record;
+
+}  // namespace cli

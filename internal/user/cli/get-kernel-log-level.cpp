@@ -1,0 +1,22 @@
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+
+namespace cli {
+
+namespace {
+
+void run(const cmdline::Call& call) {
+  PrintValue(ResultOf(call, Model->GetKernelLogLevel()));
+}
+
+cmdline::Command record{
+    .use = "get-kernel-log-level",
+    .shortHelp = "Выводит уровень логирования ядра",
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdGetKernelLogLevel = record;
+
+}  // namespace cli

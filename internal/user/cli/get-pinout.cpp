@@ -1,0 +1,22 @@
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+
+namespace cli {
+
+namespace {
+
+void run(const cmdline::Call& call) {
+  PrintValue(ResultOf(call, Model->GetPinout()));
+}
+
+cmdline::Command record{
+    .use = "get-pinout",
+    .shortHelp = "Выводит текущую включенную распиновку",
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdGetPinout = record;
+
+}  // namespace cli

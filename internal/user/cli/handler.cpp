@@ -1,0 +1,46 @@
+#include "internal/user/cli/handler.hpp"
+
+#include <cstdio>
+
+#include "internal/util/strconv.hpp"
+
+namespace cli {
+
+void FatalWith(std::string_view message, const util::Error& error) {
+  util::Fatal(std::string(message) + " " + error.text);
+}
+
+std::string OperationFailed(std::string_view command) {
+  return "При выполнении команды " + std::string(command) + " произошла ошибка:";
+}
+
+std::int64_t NumberOr(std::string_view argumentName, const std::string& argument) {
+  const auto number = util::ParseInt64(argument);
+  if (!number) {
+    FatalWith("Ошибка преобразования " + std::string(argumentName) + " в целое число:",
+              number.error());
+  }
+  return *number;
+}
+
+bool FlagOr(std::string_view argumentName, const std::string& argument) {
+  const auto flag = util::ParseBool(argument);
+  if (!flag)
+    FatalWith("Ошибка преобразования " + std::string(argumentName) + " в bool:", flag.error());
+  return *flag;
+}
+
+void PrintValue(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
+void PrintValue(bool flag) {
+  PrintValue(std::string_view(flag ? "true" : "false"));
+}
+
+void PrintValue(std::uint8_t level) {
+  PrintValue(std::to_string(level));
+}
+
+}  // namespace cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+#include "internal/cmdline/command.hpp"
+#include "internal/util/error.hpp"
+#include "internal/util/fatal.hpp"
+
+namespace cli {
+
+// Ends the process with the fatal line "<message> <error>".
+[[noreturn]] void FatalWith(std::string_view message, const util::Error& error);
+
+// The failure message of a command's model operation.
+std::string OperationFailed(std::string_view command);
+
+// The value of a model operation, or the end of the process with the command's failure message.
+template <typename T>
+T ResultOf(const cmdline::Call& call, std::expected<T, util::Error> result) {
+  if (!result)
+    FatalWith(OperationFailed(call.command.Name()), result.error());
+  if constexpr (!std::is_void_v<T>)
+    return std::move(*result);
+}
+
+// The argument read as a signed 64-bit decimal, or the end of the process with the message
+// naming the argument.
+std::int64_t NumberOr(std::string_view argumentName, const std::string& argument);
+
+// The argument read as a flag ("1", "t", "true", "0", "f", "false" and their capitals), or the end
+// of the process with the message naming the argument.
+bool FlagOr(std::string_view argumentName, const std::string& argument);
+
+// Prints a get command's value and a line break on standard output.
+void PrintValue(std::string_view text);
+void PrintValue(bool flag);
+void PrintValue(std::uint8_t level);
+
+}  // namespace cli

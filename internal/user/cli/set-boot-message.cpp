@@ -1,0 +1,23 @@
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+
+namespace cli {
+
+namespace {
+
+void run(const cmdline::Call& call) {
+  ResultOf(call, Model->SetBootMessage(call.args[0]));
+}
+
+cmdline::Command record{
+    .use = "set-boot-message [boot-message]",
+    .shortHelp = "Устанавливает флаг, включен ли вывод сообщений загрузчика",
+    .args = cmdline::MinimumNArgs(1),
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdSetBootMessage = record;
+
+}  // namespace cli

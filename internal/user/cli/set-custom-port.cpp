@@ -1,0 +1,24 @@
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+
+namespace cli {
+
+namespace {
+
+void run(const cmdline::Call& call) {
+  const std::int64_t customPort = NumberOr("customPort", call.args[0]);
+  ResultOf(call, Model->SetCustomPort(customPort, call.args[1]));
+}
+
+cmdline::Command record{
+    .use = "set-custom-port [customPort] [interface]",
+    .shortHelp = "Устанавливает интерфейс для данной группы портов",
+    .args = cmdline::MinimumNArgs(2),
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdSetCustomPort = record;
+
+}  // namespace cli

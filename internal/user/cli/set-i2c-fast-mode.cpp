@@ -1,0 +1,25 @@
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+
+namespace cli {
+
+namespace {
+
+void run(const cmdline::Call& call) {
+  const std::int64_t i2cOrder = NumberOr("i2c-order", call.args[0]);
+  const bool fastMode = FlagOr("fast-mode", call.args[1]);
+  ResultOf(call, Model->SetI2CFastMode(i2cOrder, fastMode));
+}
+
+cmdline::Command record{
+    .use = "set-i2c-fast-mode [i2c-order] [fast-mode]",
+    .shortHelp = "Включает или отключает быстрый режим I2C",
+    .args = cmdline::MinimumNArgs(2),
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdSetI2CFastMode = record;
+
+}  // namespace cli

@@ -1,0 +1,41 @@
+#include <span>
+#include <string>
+
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+#include "internal/util/strconv.hpp"
+
+namespace cli {
+
+namespace {
+
+constexpr std::uint8_t kMaxLogLevel = 7;
+
+// The kernel knows the levels 0 to 7; the parser refuses anything else before the handler runs.
+std::expected<void, util::Error> validateLogLevel(const cmdline::Command&,
+                                                  std::span<const std::string> args) {
+  if (args.empty())
+    return util::Fail("требуется указать уровень логирования");
+  const auto level = util::ParseUint8(args[0]);
+  if (!level || *level > kMaxLogLevel)
+    return util::Fail("недопустимый уровень логирования: " + args[0]);
+  return {};
+}
+
+void run(const cmdline::Call& call) {
+  const std::uint8_t level = *util::ParseUint8(call.args[0]);
+  ResultOf(call, Model->SetKernelLogLevel(level));
+}
+
+cmdline::Command record{
+    .use = "set-kernel-log-level [log-level]",
+    .shortHelp = "Устанавливает уровень логирования ядра Linux",
+    .args = validateLogLevel,
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdSetKernelLogLevel = record;
+
+}  // namespace cli

@@ -1,0 +1,23 @@
+#include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/handler.hpp"
+
+namespace cli {
+
+namespace {
+
+void run(const cmdline::Call& call) {
+  ResultOf(call, Model->SetPinout(call.args[0]));
+}
+
+cmdline::Command record{
+    .use = "set-pinout [pinout]",
+    .shortHelp = "Устанавливает pinout",
+    .args = cmdline::MinimumNArgs(1),
+    .run = run,
+};
+
+}  // namespace
+
+cmdline::Command& CmdSetPinout = record;
+
+}  // namespace cli

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds drusk-control and runs it on a scratch copy of the example board in examples/board: a few
+# reads, a few changes, and the files before and after. Installs what it needs when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
+
+need_packages cmake ninja-build g++ libyaml-dev
+
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRUSK_TESTS=OFF >/dev/null
+cmake --build build/release
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp -a examples/board/. "$scratch/"
+cp -a examples/board "$scratch.orig"
+trap 'rm -rf "$scratch" "$scratch.orig"' EXIT
+cp build/release/drusk-control "$scratch/drusk-control"
+
+# The binary is static and reads only fixed paths, so it runs unchanged inside the scratch root.
+if [ "$(id -u)" -eq 0 ]; then
+  run_in_root() { chroot "$scratch" /drusk-control "$@"; }
+else
+  run_in_root() { unshare --map-root-user chroot "$scratch" /drusk-control "$@"; }
+fi
+
+drusk() {
+  printf '\n$ drusk-control %s\n' "$*"
+  run_in_root "$@" || printf '(exit status %d)\n' "$?"
+}
+
+show() {
+  printf '\n--- %s\n' "$1"
+  cat "$scratch/$1"
+}
+
+printf '== The example board in %s\n' "$scratch"
+show boot/druskEnv.txt
+show etc/drusk-control/drusk-control.yml
+printf '\n== Reading\n'
+drusk get-pinout
+drusk get-console
+drusk get-kernel-log-level
+drusk get-custom-port 1
+drusk get-i2c-fast-mode 1
+drusk get-boot-message
+
+printf '\n== Changing\n'
+drusk set-pinout 2
+drusk set-i2c-fast-mode 2 true
+drusk set-console ttyS0
+drusk set-kernel-log-level 7
+drusk set-boot-message true
+drusk set-custom-port 3 pwm1
+drusk set-pinout custom
+
+printf '\n== What changed\n'
+diff -ru --label before --label after "$scratch.orig" "$scratch" -x drusk-control || true

@@ -1,0 +1,157 @@
+// What the command line shows when the parser handles an invocation itself: help, usage,
+// unrecognised commands and flags, argument checks. Every row runs the real program on a copy of
+// the example board and compares both streams and the exit status byte for byte.
+#include <gtest/gtest.h>
+
+#include "tests/cli/texts.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+using namespace cli_texts;
+using testing_support::RunTool;
+
+struct Row {
+  std::vector<std::string> args;
+  std::string out;
+  std::string err;
+  int status = 0;
+};
+
+std::string describe(const std::vector<std::string>& args) {
+  std::string text = "drusk-control";
+  for (const auto& arg : args) text += " [" + arg + "]";
+  return text;
+}
+
+class ParserTest : public testing::TestWithParam<Row> {};
+
+TEST_P(ParserTest, PrintsExactly) {
+  const Row& row = GetParam();
+  testing_support::TempDir root;
+  testing_support::CopyExampleBoard(root.Path());
+  const std::string before = testing_support::ReadFile(root / "boot/druskEnv.txt");
+  const auto outcome = RunTool(root.Path(), row.args);
+  SCOPED_TRACE(describe(row.args));
+  EXPECT_EQ(outcome.out, row.out);
+  EXPECT_EQ(outcome.err, row.err);
+  EXPECT_EQ(outcome.status, row.status);
+  EXPECT_EQ(testing_support::ReadFile(root / "boot/druskEnv.txt"), before);
+}
+
+std::string unknownCommand(const std::string& typed, const std::vector<std::string>& suggestions) {
+  std::string text = "Error: unknown command \"" + typed + "\" for \"drusk-control\"\n";
+  if (!suggestions.empty()) {
+    text += "\nDid you mean this?\n";
+    for (const auto& suggestion : suggestions) text += "\t" + suggestion + "\n";
+    text += "\n";
+  }
+  return text + "Run 'drusk-control --help' for usage.\n";
+}
+
+const std::string kSetPinoutUsage = CommandUsage("set-pinout [pinout]", "set-pinout");
+const std::string kSetLogLevelUsage =
+    CommandUsage("set-kernel-log-level [log-level]", "set-kernel-log-level");
+const std::string kHelpUsage =
+    "Usage:\n  drusk-control help [command] [flags]\n\nFlags:\n  -h, --help   help for help\n";
+const std::string kBashUsage =
+    "Usage:\n  drusk-control completion bash [flags]\n\nFlags:\n"
+    "  -h, --help              help for bash\n"
+    "      --no-descriptions   disable completion descriptions\n";
+
+std::string invalidLevel(const std::string& level) {
+  return "Error: недопустимый уровень логирования: " + level + "\n" + kSetLogLevelUsage + "\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Help, ParserTest,
+    testing::Values(Row{{}, kRootHelp, ""}, Row{{"--help"}, kRootHelp, ""},
+                    Row{{"-h"}, kRootHelp, ""}, Row{{"help"}, kRootHelp, ""},
+                    Row{{"--help=false"}, kRootHelp, ""}, Row{{"--", "get-pinout"}, kRootHelp, ""},
+                    Row{{"set-pinout", "--help"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
+                    Row{{"help", "set-pinout"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
+                    Row{{"help", "set-pinout", "extra"}, "Устанавливает pinout\n\n" + kSetPinoutUsage,
+                        ""},
+                    Row{{"-h", "set-pinout"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
+                    Row{{"set-pinout", "2", "-h=true"}, "Устанавливает pinout\n\n" + kSetPinoutUsage,
+                        ""},
+                    Row{{"set-console", "--help"},
+                        "Устанавливает текущий консольный порт\n\n" +
+                            CommandUsage("set-console [console-type]", "set-console"),
+                        ""},
+                    Row{{"help", "help"}, kHelpHelp, ""}, Row{{"completion"}, kCompletionHelp, ""},
+                    Row{{"completion", "foo"}, kCompletionHelp, ""},
+                    Row{{"help", "completion", "foo"}, kCompletionHelp, ""},
+                    Row{{"help", "no-such-command"}, "",
+                        "Unknown help topic [`no-such-command`]\n" + kRootUsageWithoutFlags},
+                    Row{{"help", "a`b", "c"}, "",
+                        "Unknown help topic [\"a`b\" `c`]\n" + kRootUsageWithoutFlags}));
+
+INSTANTIATE_TEST_SUITE_P(
+    UnknownCommands, ParserTest,
+    testing::Values(
+        Row{{"get-pinuot"}, "", unknownCommand("get-pinuot", {"get-pinout"})},
+        Row{{"Get-Pinout"}, "", unknownCommand("Get-Pinout", {"get-pinout", "set-pinout"})},
+        Row{{"get-pinot"}, "", unknownCommand("get-pinot", {"get-pinout", "set-pinout"})},
+        Row{{"get"},
+            "",
+            unknownCommand("get", {"get-pinout", "get-custom-port", "get-console",
+                                   "get-boot-message", "get-kernel-log-level",
+                                   "get-i2c-fast-mode"})},
+        Row{{"complet"}, "", unknownCommand("complet", {"completion"})},
+        Row{{"hel"}, "", unknownCommand("hel", {})},
+        Row{{"--help", "bogus"}, "", unknownCommand("bogus", {})},
+        Row{{"порт\x01"}, "", unknownCommand("порт\\x01", {})}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ArgumentsAndFlags, ParserTest,
+    testing::Values(
+        Row{{"set-pinout"}, "",
+            "Error: requires at least 1 arg(s), only received 0\n" + kSetPinoutUsage + "\n"},
+        Row{{"set-custom-port", "2"}, "",
+            "Error: requires at least 2 arg(s), only received 1\n" +
+                CommandUsage("set-custom-port [customPort] [interface]", "set-custom-port") +
+                "\n"},
+        Row{{"set-i2c-fast-mode", "--", "1"}, "",
+            "Error: requires at least 2 arg(s), only received 1\n" +
+                CommandUsage("set-i2c-fast-mode [i2c-order] [fast-mode]", "set-i2c-fast-mode") +
+                "\n"},
+        Row{{"set-kernel-log-level"}, "",
+            "Error: требуется указать уровень логирования\n" + kSetLogLevelUsage + "\n"},
+        Row{{"set-kernel-log-level", "8"}, "", invalidLevel("8")},
+        Row{{"set-kernel-log-level", "+3"}, "", invalidLevel("+3")},
+        Row{{"set-kernel-log-level", "3.0"}, "", invalidLevel("3.0")},
+        Row{{"set-kernel-log-level", "256"}, "", invalidLevel("256")},
+        Row{{"set-kernel-log-level", ""}, "", invalidLevel("")},
+        Row{{"set-kernel-log-level", "--", "-1"}, "", invalidLevel("-1")},
+        Row{{"set-kernel-log-level", "-1"}, "",
+            "Error: unknown shorthand flag: '1' in -1\n" + kSetLogLevelUsage + "\n"},
+        Row{{"get-custom-port", "-1"}, "",
+            "Error: unknown shorthand flag: '1' in -1\n" +
+                CommandUsage("get-custom-port [custom-port]", "get-custom-port") + "\n"},
+        Row{{"--version"}, "", "Error: unknown flag: --version\n" + kRootHelp + "\n"},
+        Row{{"--version", "get-pinout"}, "",
+            "Error: unknown flag: --version\n" + CommandUsage("get-pinout", "get-pinout") + "\n"},
+        Row{{"set-pinout", "---x"}, "", "Error: bad flag syntax: ---x\n" + kSetPinoutUsage + "\n"},
+        Row{{"set-pinout", "--help=maybe"}, "",
+            "Error: invalid argument \"maybe\" for \"-h, --help\" flag: ParseBool: parsing "
+            "\"maybe\": invalid syntax\n" +
+                kSetPinoutUsage + "\n"},
+        Row{{"help", "-x"}, "", "Error: unknown shorthand flag: 'x' in -x\n" + kHelpUsage + "\n"},
+        Row{{"completion", "bash", "x"}, "",
+            "Error: unknown command \"x\" for \"drusk-control completion bash\"\n" + kBashUsage +
+                "\n"}));
+
+TEST(ParserNames, ACopyUnderAnotherNameStillCallsItselfDruskControl) {
+  testing_support::TempDir root;
+  testing_support::CopyExampleBoard(root.Path());
+  const std::string copy = root / "board-tool";
+  testing_support::WriteFile(copy, testing_support::ReadFile(DRUSK_ROOTED_EXE), 0755);
+  const auto help = testing_support::RunProcess(copy, {root.Path(), "--help"});
+  EXPECT_EQ(help.out, kRootHelp);
+  const auto unknown = testing_support::RunProcess(copy, {root.Path(), "bogus"});
+  EXPECT_EQ(unknown.err, unknownCommand("bogus", {}));
+}
+
+}  // namespace
