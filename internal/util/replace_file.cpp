@@ -15,6 +15,9 @@ namespace util {
 namespace {
 
 constexpr int kMaxLinkDepth = 40;
+// The temporary file's name repeats the target's for recognition, but must stay within the
+// system's limit even when the target's name is as long as allowed.
+constexpr std::size_t kMaxNameInTemporary = 200;
 
 std::string directoryOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -93,7 +96,8 @@ class TemporaryFile {
   }
 
   int Create(const std::string& target) {
-    std::string pattern = directoryOf(target) + "/." + baseNameOf(target) + ".tmp.XXXXXX";
+    std::string pattern = directoryOf(target) + "/." +
+                          baseNameOf(target).substr(0, kMaxNameInTemporary) + ".tmp.XXXXXX";
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0)
       return errno;
