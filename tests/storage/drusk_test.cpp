@@ -102,16 +102,19 @@ TEST_F(DruskStorageTest, WriteReplacesWholeContentAndAddsNothing) {
 }
 
 TEST_F(DruskStorageTest, WriteKeepsModeAndOwner) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "changing a file's owner needs root";
+  const bool root = geteuid() == 0;  // only root can give the file another owner
   WriteFile(PinoutPath(), "1\n", 0600);
-  ASSERT_EQ(chown(PinoutPath().c_str(), 65534, 65534), 0);
+  if (root) {
+    ASSERT_EQ(chown(PinoutPath().c_str(), 65534, 65534), 0);
+  }
   ASSERT_TRUE(store.WritePinout("2").has_value());
   struct stat status {};
   ASSERT_EQ(stat(PinoutPath().c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
-  EXPECT_EQ(status.st_uid, 65534u);
-  EXPECT_EQ(status.st_gid, 65534u);
+  if (root) {
+    EXPECT_EQ(status.st_uid, 65534u);
+    EXPECT_EQ(status.st_gid, 65534u);
+  }
 }
 
 TEST_F(DruskStorageTest, MissingFileIsNeverCreated) {
