@@ -1,0 +1,46 @@
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "internal/config/config.hpp"
+#include "internal/model/drusk_control.hpp"
+#include "internal/util/error.hpp"
+
+namespace storage {
+
+using util::Error;
+
+// The six one-value state files. Each is read and replaced whole, as an opaque text; a missing
+// state file is never created.
+class DruskStorage final : public model::DruskStorage {
+ public:
+  explicit DruskStorage(const config::Config& cfg);
+
+  std::expected<std::string, Error> ReadBoardVersion() override;
+  std::expected<std::string, Error> ReadBootMessage() override;
+  std::expected<std::string, Error> ReadJumperStatus() override;
+  std::expected<std::string, Error> ReadMaximumFrequency() override;
+  std::expected<std::string, Error> ReadPinout() override;
+  std::expected<std::string, Error> ReadThrottlingProfile() override;
+  std::expected<void, Error> WriteBoardVersion(const std::string& data) override;
+  std::expected<void, Error> WriteBootMessage(const std::string& data) override;
+  std::expected<void, Error> WriteJumperStatus(const std::string& data) override;
+  std::expected<void, Error> WriteMaximumFrequency(const std::string& data) override;
+  std::expected<void, Error> WritePinout(const std::string& data) override;
+  std::expected<void, Error> WriteThrottlingProfile(const std::string& data) override;
+
+ private:
+  // The whole content of the file at `path`, unchanged.
+  std::expected<std::string, Error> readFile(const std::string& path);
+  // Replaces the content of the existing file at `path` by `data`; fails, creating nothing, when
+  // the file does not exist.
+  std::expected<void, Error> writeFile(const std::string& path, const std::string& data);
+
+  const config::Config& cfg;
+};
+
+// The store over the paths of `cfg`, which must outlive it; touches no file.
+DruskStorage NewDruskStorage(const config::Config& cfg);
+
+}  // namespace storage

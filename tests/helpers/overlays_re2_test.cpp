@@ -1,0 +1,220 @@
+// Holds the hand-written overlays scanner to the regular-expression notation it stands for, by
+// running RE2 on the same lines.
+#include <re2/re2.h>
+
+#include <array>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "internal/helpers/overlays_parser.hpp"
+#include "internal/util/quote.hpp"
+
+namespace {
+
+using entity::Overlays;
+using helpers::Match;
+using helpers::OverlaysPattern;
+
+constexpr std::array<OverlaysPattern, 6> kPatterns = {
+    OverlaysPattern::maximumFrequency, OverlaysPattern::throttlingProfile,
+    OverlaysPattern::i2c1FastMode,     OverlaysPattern::i2c2FastMode,
+    OverlaysPattern::i2c3FastMode,     OverlaysPattern::interfaces,
+};
+
+// RE2's view of one pattern: every byte is one character (Latin-1), so bytes that are not UTF-8
+// count singly, as the notation says; compile errors are reported by ok(), not logged.
+class Re2Pattern {
+ public:
+  explicit Re2Pattern(std::string_view notation) : re_(Compile(notation)) {}
+
+  bool ok() const { return re_->ok(); }
+  const std::string& error() const { return re_->error(); }
+  const RE2& re() const { return *re_; }
+
+  // Every match, leftmost first, each search going on right behind the previous match.
+  std::vector<Match> FindAll(std::string_view text) const {
+    std::vector<Match> matches;
+    const re2::StringPiece input(text.data(), text.size());
+    re2::StringPiece found;
+    for (std::size_t pos = 0;
+         re_->Match(input, pos, text.size(), RE2::UNANCHORED, &found, 1) && !found.empty();
+         pos = matches.back().position + matches.back().length) {
+      matches.push_back({static_cast<std::size_t>(found.data() - text.data()), found.size()});
+    }
+    return matches;
+  }
+
+ private:
+  static std::unique_ptr<RE2> Compile(std::string_view notation) {
+    RE2::Options options;
+    options.set_encoding(RE2::Options::EncodingLatin1);
+    options.set_log_errors(false);
+    return std::make_unique<RE2>(re2::StringPiece(notation.data(), notation.size()), options);
+  }
+
+  std::unique_ptr<RE2> re_;
+};
+
+// The six patterns, compiled once; kPatterns lists them in the order of their enumeration.
+const Re2Pattern& Compiled(OverlaysPattern pattern) {
+  static const std::vector<Re2Pattern> compiled = [] {
+    std::vector<Re2Pattern> all;
+    for (const OverlaysPattern each : kPatterns)
+      all.emplace_back(helpers::Notation(each));
+    return all;
+  }();
+  return compiled[static_cast<std::size_t>(pattern)];
+}
+
+std::string TextOf(std::string_view text, const Match& match) {
+  return std::string(text.substr(match.position, match.length));
+}
+
+// Deletes every match from `working` and gives the last one's text, or "".
+std::string TakeLast(OverlaysPattern pattern, std::string& working) {
+  const auto matches = Compiled(pattern).FindAll(working);
+  const std::string last = matches.empty() ? "" : TextOf(working, matches.back());
+  RE2::GlobalReplace(&working, Compiled(pattern).re(), "");
+  return last;
+}
+
+// The parsing steps, done with RE2: frequency, profile, the three I2C tokens, then interfaces.
+Overlays ParseWithRe2(std::string_view line) {
+  Overlays record;
+  std::string working(line);
+  record.MaximumFrequency = TakeLast(OverlaysPattern::maximumFrequency, working);
+  record.ThrottlingProfile = TakeLast(OverlaysPattern::throttlingProfile, working);
+  const OverlaysPattern i2c[] = {OverlaysPattern::i2c1FastMode, OverlaysPattern::i2c2FastMode,
+                                 OverlaysPattern::i2c3FastMode};
+  for (std::size_t bus = 0; bus < 3; ++bus) {
+    const RE2& re = Compiled(i2c[bus]).re();
+    if (RE2::PartialMatch(working, re))
+      record.I2CFastMode[bus] = helpers::Notation(i2c[bus]);
+    RE2::GlobalReplace(&working, re, "");
+  }
+  for (const Match& match : Compiled(OverlaysPattern::interfaces).FindAll(working)) {
+    record.Interfaces.push_back(TextOf(working, match));
+  }
+  return record;
+}
+
+std::string Describe(const std::vector<Match>& matches) {
+  std::string out;
+  for (const Match& m : matches)
+    out += std::to_string(m.position) + "+" + std::to_string(m.length) + " ";
+  return out;
+}
+
+std::string Describe(const Overlays& record) {
+  return util::Quote(record.MaximumFrequency) + " " + util::Quote(record.ThrottlingProfile) + " " +
+         util::QuoteList(record.Interfaces) + " " + util::QuoteList(record.I2CFastMode);
+}
+
+// The lines of the documented examples.
+const std::vector<std::string> kExampleLines = {
+    "1416GHz profile-ver2 uart3 spi1 i2c1-fast-mode i2c3-fast-mode",
+    "i2c3-fast-mode uart3 1200GHz",
+    "uart3 i2c2-fast-mode",
+    "1200GHz i2c2-fast-mode",
+    "1200GHz i2c1-fast-mode",
+    "",
+    "1008GHz uart3 1416GHz",
+    "ai2c1-fast-modeb",
+    "profile-ver1200GHz",
+    "1.2GHz uart3",
+};
+
+// Pieces that generated lines are made of: every separator and near-separator, digits, the
+// special tokens whole and in fragments, look-alikes, non-ASCII letters and bytes that are not
+// UTF-8.
+// clang-format off
+const std::vector<std::string> kPieces = {
+    " ", " ", "\t", "\n", "\f", "\r", "\v",
+    "0", "1", "2", "3", "8", "12", "1416",
+    "GHz", "GHz", "ghz", "G", "Hz", "GH", "z",
+    "profile-ver", "profile-ver", "profile-", "profile", "-ver", "ver", "p",
+    "i2c1-fast-mode", "i2c2-fast-mode", "i2c3-fast-mode", "i2c", "i2c1", "i2c2", "i2c3",
+    "-fast-mode", "-fast", "-mode", "fast-mode", "i2c4-fast-mode", "I2C1-fast-mode", "c1-fast-mode",
+    "uart3", "spi1", ".", "-",
+    "Я", "порт", "\u00a0", "\u0085", "\u3000",
+    "\x80", "\xFF", "\xC3", "\xA0", "\x85",
+};
+// clang-format on
+
+// Example lines first, then many lines drawn from kPieces with a fixed seed.
+std::vector<std::string> GenerateCorpus() {
+  std::vector<std::string> lines = kExampleLines;
+  std::mt19937 random(20240611);  // fixed, so every run sees the same lines
+  for (int i = 0; i < 20000; ++i) {
+    const std::size_t pieces = random() % 24;
+    std::string line;
+    for (std::size_t p = 0; p < pieces; ++p)
+      line += kPieces[random() % kPieces.size()];
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+const std::vector<std::string>& Corpus() {
+  static const std::vector<std::string> corpus = GenerateCorpus();
+  return corpus;
+}
+
+TEST(OverlaysNotation, EveryPatternCompilesInRe2) {
+  for (const OverlaysPattern pattern : kPatterns) {
+    EXPECT_TRUE(Compiled(pattern).ok())
+        << helpers::Notation(pattern) << ": " << Compiled(pattern).error();
+  }
+}
+
+TEST(OverlaysNotation, FindAllAgreesWithRe2) {
+  for (const OverlaysPattern pattern : kPatterns) {
+    ASSERT_TRUE(Compiled(pattern).ok());
+    int mismatches = 0;
+    for (const std::string& line : Corpus()) {
+      const auto scanned = helpers::FindAll(pattern, line);
+      const auto expected = Compiled(pattern).FindAll(line);
+      if (scanned == expected)
+        continue;
+      ADD_FAILURE() << helpers::Notation(pattern) << " on " << util::Quote(line)
+                    << "\n  scanner: " << Describe(scanned)
+                    << "\n  RE2:     " << Describe(expected);
+      if (++mismatches == 5)
+        break;
+    }
+  }
+}
+
+TEST(OverlaysNotation, ParseOverlaysAgreesWithRe2Reference) {
+  for (const OverlaysPattern pattern : kPatterns)
+    ASSERT_TRUE(Compiled(pattern).ok());
+  int mismatches = 0;
+  for (const std::string& line : Corpus()) {
+    const auto parsed = helpers::ParseOverlays(line);
+    ASSERT_TRUE(parsed.has_value()) << util::Quote(line);
+    const Overlays reference = ParseWithRe2(line);
+    if (*parsed == reference)
+      continue;
+    ADD_FAILURE() << "on " << util::Quote(line) << "\n  scanner: " << Describe(*parsed)
+                  << "\n  RE2:     " << Describe(reference);
+    if (++mismatches == 5)
+      break;
+  }
+}
+
+// The corpus reaches every kind of match, so agreement above is not agreement on nothing.
+TEST(OverlaysNotation, GeneratedLinesExerciseEveryPattern) {
+  for (const OverlaysPattern pattern : kPatterns) {
+    std::size_t lines = 0;
+    for (const std::string& line : Corpus())
+      lines += helpers::FindAll(pattern, line).empty() ? 0 : 1;
+    EXPECT_GT(lines, 100u) << helpers::Notation(pattern);
+  }
+}
+
+}  // namespace

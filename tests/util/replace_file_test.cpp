@@ -1,0 +1,303 @@
+#include "internal/util/replace_file.hpp"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/files.hpp"
+
+namespace {
+
+using testing_support::Exists;
+using testing_support::ListDirectory;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using util::ReplaceFile;
+using util::ReplaceStep;
+
+struct stat StatOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+mode_t ModeOf(const std::string& path) {
+  return StatOf(path).st_mode & 07777;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+void MakeLink(const std::string& target, const std::string& link) {
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
+}
+
+// Sets the process's file-creation mask for one scope.
+class ScopedUmask {
+ public:
+  explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}
+  ~ScopedUmask() { umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+struct ContentCase {
+  std::string before;
+  std::string after;
+};
+
+TEST(ReplaceFile, ReplacesTheWholeContent) {
+  const std::vector<ContentCase> cases = {
+      {"1\n", "0"},
+      {"a much longer old content\n", ""},
+      {"", "new"},
+      {"old", std::string("bin\0ary\xFF\n", 9)},
+  };
+  for (const auto& [before, after] : cases) {
+    TempDir dir;
+    const std::string path = dir / "file";
+    WriteFile(path, before);
+    ASSERT_TRUE(ReplaceFile(path, after, 0644).has_value()) << before;
+    EXPECT_EQ(ReadFile(path), after) << before;
+    EXPECT_EQ(ListDirectory(dir.Path()), "file\n") << before;
+  }
+}
+
+TEST(ReplaceFile, KeepsModeOfExistingFile) {
+  // Set-id bits are cleared by a change of owner, so they show whether the mode is set last.
+  for (const mode_t mode : {0600, 0640, 0444, 0755, 04755, 02750}) {
+    TempDir dir;
+    const std::string path = dir / "file";
+    WriteFile(path, "old", mode);
+    ASSERT_EQ(ModeOf(path), mode);
+    ASSERT_TRUE(ReplaceFile(path, "new", 0644).has_value()) << std::oct << mode;
+    EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
+  }
+}
+
+TEST(ReplaceFile, KeepsOwnerOfExistingFile) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "changing a file's owner needs root";
+  TempDir dir;
+  const std::string path = dir / "file";
+  WriteFile(path, "old", 0640);
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_TRUE(ReplaceFile(path, "new", 0644).has_value());
+  const struct stat status = StatOf(path);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+struct NewFileCase {
+  mode_t newFileMode;
+  mode_t mask;
+  mode_t expected;
+};
+
+TEST(ReplaceFile, CreatesMissingFileWithModeLessUmask) {
+  const std::vector<NewFileCase> cases = {
+      {0644, 022, 0644}, {0644, 077, 0600}, {0666, 022, 0644}, {0666, 0, 0666}, {0644, 0, 0644}};
+  for (const auto& [newFileMode, mask, expected] : cases) {
+    TempDir dir;
+    const std::string path = dir / "file";
+    {
+      ScopedUmask scoped(mask);
+      ASSERT_TRUE(ReplaceFile(path, "new", newFileMode).has_value());
+    }
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(ModeOf(path), expected) << std::oct << newFileMode << " umask " << mask;
+    EXPECT_EQ(ListDirectory(dir.Path()), "file\n");
+  }
+}
+
+// A link (or chain of links) in dir/links leading to dir/real/file.
+struct LinkCase {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> links;  // {link, target} under dir
+};
+
+TEST(ReplaceFile, FollowsSymbolicLinksAndKeepsThem) {
+  const std::vector<LinkCase> cases = {
+      {"absolute", {{"links/a", "@/real/file"}}},
+      {"relative", {{"links/a", "../real/file"}}},
+      {"same directory", {{"real/a", "file"}}},
+      {"chain", {{"links/a", "b"}, {"links/b", "../real/c"}, {"real/c", "@/real/file"}}},
+  };
+  for (const auto& [name, links] : cases) {
+    TempDir dir;
+    const std::string file = dir / "real/file";
+    WriteFile(file, "old\n", 0600);
+    WriteFile(dir / "links/keep", "");
+    for (const auto& [link, target] : links) {
+      const std::string resolved = target[0] == '@' ? dir.Path() + target.substr(1) : target;
+      MakeLink(resolved, dir / link);
+    }
+    const std::string realListing = ListDirectory(dir / "real");
+    const std::string linksListing = ListDirectory(dir / "links");
+    const std::string path = dir / links.front().first;
+
+    ASSERT_TRUE(ReplaceFile(path, "new", 0644).has_value()) << name;
+    EXPECT_EQ(ReadFile(file), "new") << name;
+    EXPECT_EQ(ModeOf(file), 0600u) << name;
+    for (const auto& [link, target] : links)
+      EXPECT_TRUE(IsLink(dir / link)) << name << " " << link;
+    EXPECT_EQ(ListDirectory(dir / "real"), realListing) << name;
+    EXPECT_EQ(ListDirectory(dir / "links"), linksListing) << name;
+  }
+}
+
+TEST(ReplaceFile, DanglingLinkCreatesItsTarget) {
+  TempDir dir;
+  MakeLink("target", dir / "link");
+  ASSERT_TRUE(ReplaceFile(dir / "link", "new", 0644).has_value());
+  EXPECT_TRUE(IsLink(dir / "link"));
+  EXPECT_EQ(ReadFile(dir / "target"), "new");
+}
+
+TEST(ReplaceFile, LinkLoopFailsAndCreatesNothing) {
+  TempDir dir;
+  MakeLink("b", dir / "a");
+  MakeLink("a", dir / "b");
+  const auto result = ReplaceFile(dir / "a", "new", 0644);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text, "open " + (dir / "a") + ": too many levels of symbolic links");
+  EXPECT_EQ(ListDirectory(dir.Path()), "a\nb\n");
+}
+
+TEST(ReplaceFile, DirectoryTargetFailsAndChangesNothing) {
+  TempDir dir;
+  WriteFile(dir / "target/inside", "kept");
+  MakeLink("target", dir / "link");
+  for (const std::string name : {"target", "link"}) {
+    const auto result = ReplaceFile(dir / name, "new", 0644);
+    ASSERT_FALSE(result.has_value()) << name;
+    EXPECT_EQ(result.error().text, "open " + (dir / name) + ": is a directory");
+    EXPECT_EQ(ListDirectory(dir.Path()), "link\ntarget\n");
+    EXPECT_EQ(ListDirectory(dir / "target"), "inside\n");
+    EXPECT_EQ(ReadFile(dir / "target/inside"), "kept");
+  }
+}
+
+TEST(ReplaceFile, ReplacesFileWithLongestPossibleName) {
+  TempDir dir;
+  const std::string path = dir / std::string(NAME_MAX, 'n');
+  WriteFile(path, "old");
+  ASSERT_TRUE(ReplaceFile(path, "new", 0644).has_value());
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ListDirectory(dir.Path()), std::string(NAME_MAX, 'n') + "\n");
+}
+
+TEST(ReplaceFile, MissingDirectoryFails) {
+  TempDir dir;
+  const auto result = ReplaceFile(dir / "missing/file", "new", 0644);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text, "open " + (dir / "missing/file") + ": no such file or directory");
+  EXPECT_EQ(ListDirectory(dir.Path()), "");
+}
+
+struct StepCase {
+  ReplaceStep step;
+  std::string operation;  // named at the start of the error text
+  std::string reason;     // the system's text at its end
+};
+
+class ReplaceFileFailure : public testing::TestWithParam<StepCase> {};
+
+TEST_P(ReplaceFileFailure, LeavesOldContentAndNoTemporaryFile) {
+  const auto& [step, operation, reason] = GetParam();
+  TempDir dir;
+  const std::string path = dir / "file";
+  const std::string old("old content\n\0\xFF", 14);
+  WriteFile(path, old, 0640);
+
+  const auto result = ReplaceFile(path, "new content", 0644, step);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text, operation + " " + path + ": " + reason);
+  EXPECT_EQ(ReadFile(path), old);
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(ListDirectory(dir.Path()), "file\n");
+}
+
+TEST_P(ReplaceFileFailure, CreatesNothingForMissingFile) {
+  TempDir dir;
+  ASSERT_FALSE(ReplaceFile(dir / "file", "new", 0644, GetParam().step).has_value());
+  EXPECT_EQ(ListDirectory(dir.Path()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ReplaceFileFailure,
+    testing::Values(StepCase{ReplaceStep::create, "open", "read-only file system"},
+                    StepCase{ReplaceStep::write, "write", "no space left on device"},
+                    StepCase{ReplaceStep::sync, "fsync", "input/output error"},
+                    StepCase{ReplaceStep::rename, "rename", "invalid cross-device link"}));
+
+// A small tmpfs mounted for one test, where the real conditions of a full or read-only file
+// system can be made.
+class ReplaceFileOnSmallFileSystem : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
+      GTEST_SKIP() << "mounting a tmpfs is not permitted here (errno " << errno << ")";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_)
+      umount2(dir_.Path().c_str(), MNT_DETACH);
+  }
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  const std::string& Directory() const { return dir_.Path(); }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+// Writes into `path` until the file system has no room left.
+void Fill(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  const std::string block(4096, 'x');
+  while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
+  }
+  std::fputc('x', file);  // fill the last partial page too
+  std::fclose(file);
+}
+
+TEST_F(ReplaceFileOnSmallFileSystem, FullFileSystemLeavesOldContent) {
+  const std::string path = Path("file");
+  WriteFile(path, "old\n", 0600);
+  Fill(Path("filler"));
+  const auto result = ReplaceFile(path, std::string(8192, 'n'), 0644);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text, "write " + path + ": no space left on device");
+  EXPECT_EQ(ReadFile(path), "old\n");
+  EXPECT_EQ(ModeOf(path), 0600u);
+  EXPECT_EQ(ListDirectory(Directory()), "file\nfiller\n");
+}
+
+TEST_F(ReplaceFileOnSmallFileSystem, ReadOnlyFileSystemLeavesOldContent) {
+  const std::string path = Path("file");
+  WriteFile(path, "old\n", 0600);
+  ASSERT_EQ(mount("tmpfs", Directory().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+  const auto result = ReplaceFile(path, "new", 0644);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text, "open " + path + ": read-only file system");
+  EXPECT_EQ(ReadFile(path), "old\n");
+  EXPECT_EQ(ListDirectory(Directory()), "file\n");
+}
+
+}  // namespace
