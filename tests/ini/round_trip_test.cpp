@@ -119,6 +119,10 @@ const std::string kBase =
     "-=auto one\n"
     "-=auto two\n"
     "a='quoted'\n"
+    "\n"
+    "  \"q=r\" : \"\"\"t;u\"\"\" ignored\n"
+    "multi=`x\r\n\"\"\"y\r\nz`  ;tail\n"
+    "a=again\n"
     "[section] ; about\n"
     "console=other\n"
     "-=x\n"
@@ -272,7 +276,9 @@ TEST(RoundTrip, EveryConstructAtOnce) {
       {"DEFAULT", "cont", "firstsecond"},
       {"DEFAULT", "#1", "auto one"},
       {"DEFAULT", "#2", "auto two"},
-      {"DEFAULT", "a", "quoted"},
+      {"DEFAULT", "a", "again"},
+      {"DEFAULT", "q=r", "t;u"},
+      {"DEFAULT", "multi", "x\r\n\"\"\"y\r\nz"},
       {"DEFAULT", "late", "%(console)s"},
       {"[section]", "", ""},
       {"section", "console", "other"},
@@ -294,7 +300,10 @@ TEST(RoundTrip, EveryConstructAtOnce) {
                                                "cont=firstsecond\n"
                                                "-=auto one\n"
                                                "-=auto two\n"
-                                               "a=quoted\n"
+                                               "a=again\n"
+                                               "`q=r`=`t;u`\n"
+                                               "; tail\n"
+                                               "multi=`x\r\n\"\"\"y\r\nz`\n"
                                                "late=%(console)s\n"
                                                "\n"
                                                "; about\n"
