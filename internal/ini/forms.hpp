@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "internal/ini/document.hpp"
+
+namespace ini {
+
+// The ways a value can stand behind "=" on a key line.
+enum class ValueForm {
+  plain,         // as it is
+  doubleQuoted,  // "value"
+  backquoted,    // `value`
+  tripleQuoted,  // """value"""
+};
+
+// The ways a key name can stand in front of "=" on a key line.
+enum class NameForm {
+  plain,         // as it is
+  backquoted,    // `name`
+  tripleQuoted,  // """name"""
+  autoNumbered,  // "-", read back as "#" and the key's number in its section
+};
+
+// The form the writing rules name for `value`: triple quotes for a line feed or a backquote,
+// else backquotes for "#" or ";", else double quotes for white space at either end, else plain.
+ValueForm StatedValueForm(std::string_view value);
+
+// True when `value` written in `form` reads back as exactly `value`.
+bool ReadsBack(ValueForm form, std::string_view value);
+
+// The stated form when it reads back, else the first of double quotes, backquotes and triple
+// quotes that does; nothing when no form carries `value` faithfully.
+std::optional<ValueForm> ChooseValueForm(std::string_view value);
+
+// Appends `value` in `form`.
+void AppendValue(std::string& out, ValueForm form, std::string_view value);
+
+// Where a key line is written: whether it opens the file (where a byte order mark would be
+// skipped) and how many keys of its section were already written as "-".
+struct NamePlace {
+  bool atFileStart;
+  std::size_t autoNumberedBefore;
+};
+
+// The form the writing rules name for `key`: "-" for an auto-numbered key, else backquotes for a
+// name holding a double quote, "=" or ":", else triple quotes for one holding a backquote, else
+// plain.
+NameForm StatedNameForm(const Key& key);
+
+// True when the name of `key` written in `form` at `place` reads back as exactly that name.
+bool ReadsBack(NameForm form, const Key& key, NamePlace place);
+
+// The stated form when it reads back, else the first of plain, backquotes and triple quotes that
+// does; nothing when no form carries the name faithfully.
+std::optional<NameForm> ChooseNameForm(const Key& key, NamePlace place);
+
+// Appends the name of `key` in `form`.
+void AppendName(std::string& out, NameForm form, const Key& key);
+
+}  // namespace ini

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ini {
+
+// The characters and marks that give a line of the file its meaning, shared by the reader and
+// the writer so that both always agree.
+inline constexpr std::string_view kTripleQuote = R"(""")";
+inline constexpr std::string_view kDoubleQuote = R"(")";
+inline constexpr std::string_view kBackquote = "`";
+inline constexpr std::string_view kCommentMarkers = "#;";
+inline constexpr std::string_view kSeparators = "=:";
+inline constexpr std::string_view kAutoNumberedName = "-";
+// Marks that may open the content; reading skips them.
+inline constexpr std::array<std::string_view, 3> kByteOrderMarks = {"\xEF\xBB\xBF", "\xFE\xFF",
+                                                                    "\xFF\xFE"};
+
+// The comment in `text`: from its first "#" or ";" to the end, or empty.
+inline std::string_view CommentIn(std::string_view text) {
+  const std::size_t marker = text.find_first_of(kCommentMarkers);
+  return marker == std::string_view::npos ? std::string_view() : text.substr(marker);
+}
+
+// The name under which the `number`-th key named "-" of a section is stored.
+inline std::string AutoNumberedName(std::size_t number) {
+  std::string name(1, '#');  // built in two steps: "#" + text trips a false GCC 12 warning
+  name += std::to_string(number);
+  return name;
+}
+
+// True when `value` begins and ends with `quote` and holds no other `quote` between: the pair
+// that reading removes.
+inline bool IsQuotedBy(std::string_view value, char quote) {
+  return value.size() >= 2 && value.front() == quote && value.back() == quote &&
+         value.find(quote, 1) == value.size() - 1;
+}
+
+}  // namespace ini

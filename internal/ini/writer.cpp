@@ -1,0 +1,116 @@
+#include "internal/ini/writer.hpp"
+
+#include <algorithm>
+
+#include "internal/ini/forms.hpp"
+#include "internal/ini/lines.hpp"
+#include "internal/ini/reader.hpp"
+#include "internal/ini/syntax.hpp"
+#include "internal/util/space.hpp"
+
+namespace ini {
+
+namespace {
+
+// Each comment line as its marker, one blank and the rest of the line trimmed.
+void appendComment(std::string& out, std::string_view comment) {
+  if (comment.empty())
+    return;
+  std::size_t start = 0;
+  while (start <= comment.size()) {
+    const std::size_t feed = std::min(comment.find('\n', start), comment.size());
+    std::string_view line = comment.substr(start, feed - start);
+    char marker = '#';
+    if (!line.empty() && kCommentMarkers.find(line.front()) != std::string_view::npos) {
+      marker = line.front();
+      line.remove_prefix(1);
+    }
+    out += marker;
+    out += ' ';
+    out += util::TrimUnicodeSpace(line);
+    out += '\n';
+    start = feed + 1;
+  }
+}
+
+util::Error unwritable(std::string_view what, const Key& key, const Section& section) {
+  return util::Error{std::string(what) + " ключа " + QuoteExcerpt(key.name) + " в секции " +
+                     QuoteExcerpt(section.Name()) + " невозможно записать без искажения"};
+}
+
+std::expected<void, util::Error> appendKeys(std::string& out, const Section& section) {
+  std::size_t autoNumbered = 0;
+  for (const Key& key : section.Keys()) {
+    appendComment(out, key.comment);
+    const auto nameForm = ChooseNameForm(key, NamePlace{out.empty(), autoNumbered});
+    if (!nameForm)
+      return std::unexpected(unwritable("имя", key, section));
+    const auto valueForm = ChooseValueForm(key.value);
+    if (!valueForm)
+      return std::unexpected(unwritable("значение", key, section));
+    if (*nameForm == NameForm::autoNumbered)
+      ++autoNumbered;
+    AppendName(out, *nameForm, key);
+    out += '=';
+    AppendValue(out, *valueForm, key.value);
+    out += '\n';
+  }
+  return {};
+}
+
+std::expected<std::string, util::Error> render(const Document& document) {
+  std::string out;
+  const auto& sections = document.Sections();
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    const Section& section = sections[i];
+    appendComment(out, section.Comment());
+    if (i == 0 && section.Keys().empty())
+      continue;
+    if (i > 0)
+      out += "[" + section.Name() + "]\n";
+    if (auto keys = appendKeys(out, section); !keys)
+      return std::unexpected(keys.error());
+    if (i + 1 < sections.size())
+      out += '\n';
+  }
+  return out;
+}
+
+bool sameKeys(const Section& left, const Section& right) {
+  if (left.Name() != right.Name() || left.Keys().size() != right.Keys().size())
+    return false;
+  for (std::size_t i = 0; i < left.Keys().size(); ++i) {
+    const Key& a = left.Keys()[i];
+    const Key& b = right.Keys()[i];
+    if (a.name != b.name || a.value != b.value)
+      return false;
+  }
+  return true;
+}
+
+bool sameKeys(const Document& left, const Document& right) {
+  if (left.Sections().size() != right.Sections().size())
+    return false;
+  for (std::size_t i = 0; i < left.Sections().size(); ++i) {
+    if (!sameKeys(left.Sections()[i], right.Sections()[i]))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<std::string, util::Error> Write(const Document& document) {
+  auto text = render(document);
+  if (!text)
+    return text;
+  // The forms are chosen so that this never fails; reading the text again makes sure that no
+  // oversight can ever put a changed key into the file.
+  const auto reread = Read(*text);
+  if (!reread || !sameKeys(*reread, document)) {
+    return util::Fail("ключи невозможно записать в файл без искажения");
+  }
+  return text;
+}
+
+}  // namespace ini

@@ -1,0 +1,97 @@
+#include "internal/storage/drusk_env.hpp"
+
+#include <utility>
+
+#include "internal/helpers/overlays_parser.hpp"
+#include "internal/ini/expansion.hpp"
+#include "internal/ini/reader.hpp"
+#include "internal/ini/writer.hpp"
+#include "internal/util/read_file.hpp"
+#include "internal/util/replace_file.hpp"
+#include "internal/util/space.hpp"
+#include "internal/util/strconv.hpp"
+
+// The INI writer used here has no aligned form (padded names, blanks around "="), so there is
+// nothing to switch off before an operation: every write has the bare "name=value" lines.
+
+namespace storage {
+
+namespace {
+
+constexpr mode_t kNewFileMode = 0666;
+constexpr std::string_view kConsole = "console";
+constexpr std::string_view kLogLevel = "loglevel";
+constexpr std::string_view kOverlays = "overlays";
+
+}  // namespace
+
+DruskEnvStorage::DruskEnvStorage(ini::Document iniFile, std::string path)
+    : iniFile(std::move(iniFile)), path(std::move(path)) {}
+
+std::expected<std::string, util::Error> DruskEnvStorage::GetConsole() {
+  return getExpanded(kConsole);
+}
+
+std::expected<std::uint8_t, util::Error> DruskEnvStorage::GetKernelLogLevel() {
+  const auto value = getExpanded(kLogLevel);
+  if (!value)
+    return std::unexpected(value.error());
+  return util::ParseUint8(*value);
+}
+
+std::expected<entity::Overlays, util::Error> DruskEnvStorage::GetOverlays() {
+  const auto value = getExpanded(kOverlays);
+  if (!value)
+    return std::unexpected(value.error());
+  return helpers::ParseOverlays(*value);
+}
+
+std::expected<void, util::Error> DruskEnvStorage::SetConsole(const std::string& console) {
+  return set(kConsole, console);
+}
+
+std::expected<void, util::Error> DruskEnvStorage::SetKernelLogLevel(std::uint8_t level) {
+  return set(kLogLevel, std::to_string(level));
+}
+
+std::expected<void, util::Error> DruskEnvStorage::SetOverlays(const entity::Overlays& overlays) {
+  return set(kOverlays, std::string(util::TrimUnicodeSpace(overlays.String())));
+}
+
+std::expected<std::string, util::Error> DruskEnvStorage::getExpanded(std::string_view key) const {
+  const ini::Section& section = iniFile.Default();
+  const auto found = section.Lookup(key);
+  if (!found)
+    return std::unexpected(found.error());
+  return ini::Expand(section, **found);
+}
+
+// A value that no form of the file can carry is refused before anything is written, and the
+// document is put back as it was, so memory and file keep agreeing. A failed write leaves the
+// new value in memory; the file keeps its old content.
+std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key, std::string value) {
+  ini::Section& section = iniFile.Default();
+  std::optional<std::string> previous = section.Set(key, std::move(value));
+  const auto text = ini::Write(iniFile);
+  if (!text) {
+    if (previous) {
+      section.Set(key, std::move(*previous));
+    } else {
+      section.Remove(key);
+    }
+    return std::unexpected(text.error());
+  }
+  return util::ReplaceFile(path, *text, kNewFileMode);
+}
+
+std::expected<DruskEnvStorage, util::Error> NewDruskEnvStorage(const std::string& path) {
+  const auto content = util::ReadFile(path);
+  if (!content)
+    return std::unexpected(content.error());
+  auto document = ini::Read(*content);
+  if (!document)
+    return util::Fail(path + ":" + document.error().text);
+  return DruskEnvStorage(std::move(*document), path);
+}
+
+}  // namespace storage

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "internal/entity/overlays.hpp"
+#include "internal/ini/document.hpp"
+#include "internal/model/drusk_control.hpp"
+#include "internal/util/error.hpp"
+
+namespace storage {
+
+// The boot environment file: the whole document stays in memory for the run and every set
+// writes all of it back to `path`. Only the keys of the default section are used.
+class DruskEnvStorage final : public model::DruskEnvStorage {
+ public:
+  DruskEnvStorage(ini::Document iniFile, std::string path);
+
+  // The expanded value of "console".
+  std::expected<std::string, util::Error> GetConsole() override;
+  // The expanded value of "loglevel" as a decimal number from 0 to 255.
+  std::expected<std::uint8_t, util::Error> GetKernelLogLevel() override;
+  // The record parsed from the expanded value of "overlays".
+  std::expected<entity::Overlays, util::Error> GetOverlays() override;
+  // Sets "console" to `console` as it is and writes the file.
+  std::expected<void, util::Error> SetConsole(const std::string& console) override;
+  // Sets "loglevel" to `level` in decimal and writes the file.
+  std::expected<void, util::Error> SetKernelLogLevel(std::uint8_t level) override;
+  // Sets "overlays" to the composed line, trimmed of white space, and writes the file.
+  std::expected<void, util::Error> SetOverlays(const entity::Overlays& overlays) override;
+
+ private:
+  std::expected<std::string, util::Error> getExpanded(std::string_view key) const;
+  std::expected<void, util::Error> set(std::string_view key, std::string value);
+
+  ini::Document iniFile;
+  std::string path;
+};
+
+// The store over the file at `path`, loaded whole. Fails with the reading error of the file, or
+// with "<path>:<line>: <what is wrong>" for a line that breaks the format.
+std::expected<DruskEnvStorage, util::Error> NewDruskEnvStorage(const std::string& path);
+
+}  // namespace storage
