@@ -10,15 +10,19 @@
 
 namespace yaml {
 
+// What a node is; an alias is never a node of its own.
 enum class NodeKind : std::uint8_t { scalar, sequence, mapping };
+// How a scalar was written: bare, in single or double quotes, or as a literal or folded block.
 enum class ScalarStyle : std::uint8_t { plain, singleQuoted, doubleQuoted, literal, folded };
 
+// The core tags as libyaml resolves their "!!" handle.
 inline constexpr std::string_view kNullTag = "tag:yaml.org,2002:null";
 inline constexpr std::string_view kBoolTag = "tag:yaml.org,2002:bool";
 inline constexpr std::string_view kStrTag = "tag:yaml.org,2002:str";
 inline constexpr std::string_view kBinaryTag = "tag:yaml.org,2002:binary";
 inline constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
 
+// A node's number within its Document.
 using NodeId = std::uint32_t;
 
 class Document;

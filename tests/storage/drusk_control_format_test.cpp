@@ -23,6 +23,9 @@ const std::vector<Decoded> kDecoded = {
     {"~\n", {}},
     {"---\n", {}},
     {"--- null\n...\n", {}},
+    // a byte order mark and CR LF line ends, as editors on other systems write them
+    {"\xEF\xBB\xBFpinout: [a]\n", {{"a"}, {}, {}}},
+    {"pinout:\r\n  - a\r\n  - |\r\n    x\r\n    y\r\n", {{"a", "x\ny\n"}, {}, {}}},
     // keys: missing, null, unknown, case
     {"pinout: [a]\n", {{"a"}, {}, {}}},
     {"pinout:\ncustom_pinout: ~\ni2c_fast_mode: null\n", {}},
