@@ -25,6 +25,9 @@ std::string describe(const std::vector<std::string>& args) {
   return text;
 }
 
+// Names each row after its command line in test listings.
+void PrintTo(const Row& row, std::ostream* out) { *out << describe(row.args); }
+
 class ParserTest : public testing::TestWithParam<Row> {};
 
 TEST_P(ParserTest, PrintsExactly) {

@@ -1,0 +1,100 @@
+// Completion as a user meets it: each shell loads the script that drusk-control writes and asks
+// for candidates through its own completion machinery, which calls the program back.
+#include <gtest/gtest.h>
+
+#include "tests/support/files.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::RunProcess;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+// A board and a `drusk-control` on the search path that works on it.
+class CompletionTest : public testing::Test {
+ protected:
+  CompletionTest() {
+    testing_support::CopyExampleBoard(board_.Path());
+    WriteFile(bin_ / "drusk-control",
+              "#!/bin/sh\nexec '" + std::string(DRUSK_ROOTED_EXE) + "' '" + board_.Path() +
+                  "' \"$@\"\n",
+              0755);
+  }
+
+  testing_support::Outcome inShell(const std::vector<std::string>& command) {
+    std::vector<std::string> args{"PATH=" + bin_.Path() + ":/usr/bin:/bin"};
+    args.insert(args.end(), command.begin(), command.end());
+    return RunProcess("/usr/bin/env", args);
+  }
+
+  std::string script(const std::string& shell, bool descriptions = true) {
+    std::vector<std::string> args{"completion", shell};
+    if (!descriptions) args.push_back("--no-descriptions");
+    const auto outcome = inShell([&] {
+      std::vector<std::string> command{"drusk-control"};
+      command.insert(command.end(), args.begin(), args.end());
+      return command;
+    }());
+    const std::string path = bin_ / (shell + (descriptions ? "" : "-plain") + ".completion");
+    WriteFile(path, outcome.out);
+    return path;
+  }
+
+  // Candidates that bash offers for the words (the last one being typed).
+  std::string bash(const std::vector<std::string>& words) {
+    std::string setup = "source '" + script("bash") + "'; COMP_WORDS=(";
+    for (const auto& word : words) setup += " '" + word + "'";
+    setup += "); COMP_CWORD=" + std::to_string(words.size() - 1) +
+             "; __drusk_control_complete; printf '%s\\n' \"${COMPREPLY[@]}\"";
+    return inShell({"bash", "--norc", "-c", setup}).out;
+  }
+
+  std::string zsh(const std::string& typed, bool descriptions = true) {
+    const std::string output = bin_ / "zsh-candidates";
+    inShell({"zsh", "-f", std::string(DRUSK_SOURCE_DIR) + "/tests/cli/shells/zsh_complete.zsh",
+             script("zsh", descriptions), output, typed});
+    return ReadFile(output);
+  }
+
+  std::string fish(const std::string& typed, bool descriptions = true) {
+    return inShell({"fish", "--no-config", "-c",
+                    "source '" + script("fish", descriptions) + "'; complete -C '" + typed + "'"})
+        .out;
+  }
+
+  TempDir board_;
+  TempDir bin_;
+};
+
+TEST_F(CompletionTest, BashCompletesCommandNames) {
+  EXPECT_EQ(bash({"drusk-control", "get-p"}), "get-pinout\n");
+  EXPECT_EQ(bash({"drusk-control", "set-c"}), "set-console\nset-custom-port\n");
+  EXPECT_EQ(bash({"drusk-control", "completion", ""}), "bash\nfish\npowershell\nzsh\n");
+}
+
+TEST_F(CompletionTest, ZshCompletesCommandNames) {
+  EXPECT_EQ(zsh("drusk-control get-p"), "get-pinout\n");
+  EXPECT_EQ(zsh("drusk-control set-c", false), "set-console\nset-custom-port\n");
+}
+
+TEST_F(CompletionTest, FishCompletesCommandNamesWithDescriptions) {
+  EXPECT_EQ(fish("drusk-control get-p"), "get-pinout\tВыводит текущую включенную распиновку\n");
+  EXPECT_EQ(fish("drusk-control set-c", false), "set-console\nset-custom-port\n");
+}
+
+TEST_F(CompletionTest, PowerShellScriptRegistersACompleter) {
+  const std::string text = ReadFile(script("powershell"));
+  EXPECT_NE(text.find("Register-ArgumentCompleter -Native -CommandName 'drusk-control'"),
+            std::string::npos);
+  EXPECT_NE(text.find("__complete"), std::string::npos);
+}
+
+TEST_F(CompletionTest, TheHiddenCommandIsNeverListed) {
+  const auto help = inShell({"drusk-control", "--help"});
+  EXPECT_EQ(help.out.find("__complete"), std::string::npos);
+  EXPECT_EQ(bash({"drusk-control", "__"}), "\n");
+}
+
+}  // namespace

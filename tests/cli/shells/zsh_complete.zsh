@@ -1,0 +1,20 @@
+# Drives a real interactive zsh through a pseudo-terminal: loads compinit and a completion
+# script, types the words and a tab, and writes every candidate that completion offered (once
+# each) to the output file.
+#   zsh -f zsh_complete.zsh SCRIPT OUTFILE WORDS
+zmodload zsh/zpty
+local script=$1 outfile=$2 typed=$3
+: >| $outfile
+zpty shell zsh -f -i
+zpty -w shell "PS1=''; autoload -Uz compinit && compinit -u -D"
+zpty -w shell "compadd() { local -a m; builtin compadd -O m \"\$@\"; print -rl -- \$m >> ${(q)outfile}; builtin compadd \"\$@\"; }"
+zpty -w shell "source ${(q)script}; print completion-ready"
+zpty -r -m shell line '*completion-ready*'
+zpty -n -w shell "$typed"$'\t'
+# Completion has finished once the shell answers the next command; the line is first cleared
+# with ^U, a key that waits its turn (a ^C would interrupt completion at once).
+zpty -n -w shell $'\x15print completion-done\n'
+zpty -r -m shell line '*completion-done*'
+zpty -d shell
+# compadd runs twice per candidate (a trial, then the real one); keep the first of each.
+print -rl -- ${(u)${(f)"$(<$outfile)"}} >| $outfile
