@@ -53,7 +53,9 @@ struct Shell {
   std::string_view loadAlways;
 };
 
-std::string bashScript(std::string_view program, Descriptions) { return BashScript(program); }
+std::string bashScript(std::string_view program, Descriptions) {
+  return BashScript(program);
+}
 
 constexpr Shell kShells[] = {
     {"bash", bashScript, "source <(@P completion bash)",

@@ -25,7 +25,8 @@ std::vector<std::string> positionalWords(std::span<const std::string> args) {
 
 std::vector<Candidate> flagCandidates(const Command& command) {
   std::vector<Candidate> candidates;
-  for (const BoolFlag& flag : FlagsOf(command)) candidates.push_back({"--" + flag.name, flag.usage});
+  for (const BoolFlag& flag : FlagsOf(command))
+    candidates.push_back({"--" + flag.name, flag.usage});
   return candidates;
 }
 
@@ -45,13 +46,15 @@ std::vector<Candidate> startingWith(std::vector<Candidate> candidates, std::stri
 // A tab or line break would split the script's lines; show them as blanks.
 std::string oneLine(std::string_view text) {
   std::string line(text);
-  std::replace_if(line.begin(), line.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      line.begin(), line.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
   return line;
 }
 
 }  // namespace
 
-std::vector<Candidate> CompletionCandidates(const Command& root, std::span<const std::string> words) {
+std::vector<Candidate> CompletionCandidates(const Command& root,
+                                            std::span<const std::string> words) {
   const std::string typed = words.empty() ? "" : words.back();
   const auto before = words.empty() ? words : words.first(words.size() - 1);
   const Found found = Find(root, before);

@@ -20,7 +20,9 @@ std::string Command::CommandPath() const {
   return parent->CommandPath() + " " + std::string(Name());
 }
 
-const Command& Command::Root() const { return parent == nullptr ? *this : parent->Root(); }
+const Command& Command::Root() const {
+  return parent == nullptr ? *this : parent->Root();
+}
 
 const Command* Command::FindChild(std::string_view name) const {
   for (const Command* child : children) {
@@ -52,8 +54,8 @@ void AddCommands(Command& parent, std::initializer_list<Command*> children) {
 }
 
 ArgsRule MinimumNArgs(int count) {
-  return [count](const Command&, std::span<const std::string> args)
-             -> std::expected<void, util::Error> {
+  return [count](const Command&,
+                 std::span<const std::string> args) -> std::expected<void, util::Error> {
     if (args.size() >= static_cast<std::size_t>(count)) return {};
     return util::Fail("requires at least " + std::to_string(count) + " arg(s), only received " +
                       std::to_string(args.size()));
@@ -61,8 +63,8 @@ ArgsRule MinimumNArgs(int count) {
 }
 
 ArgsRule NoArgs() {
-  return [](const Command& command, std::span<const std::string> args)
-             -> std::expected<void, util::Error> {
+  return [](const Command& command,
+            std::span<const std::string> args) -> std::expected<void, util::Error> {
     if (args.empty()) return {};
     return util::Fail("unknown command " + util::Quote(args[0]) + " for " +
                       util::Quote(command.CommandPath()));

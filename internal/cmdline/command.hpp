@@ -65,7 +65,7 @@ struct Command {
   bool disableFlagParsing = false;  // every word is a positional argument
 
   Command* parent = nullptr;
-  std::vector<Command*> children{};  // in registration order
+  std::vector<Command*> children{};                       // in registration order
   std::vector<std::unique_ptr<Command>> ownedChildren{};  // children that the parser itself added
 
   // The first word of the use line.

@@ -27,8 +27,7 @@ std::expected<void, Error> unknownCommand(const Command& root, const std::string
   return util::Fail(message);
 }
 
-std::expected<void, Error> usageError(const Command& command, const Error& error,
-                                      Streams streams) {
+std::expected<void, Error> usageError(const Command& command, const Error& error, Streams streams) {
   Write(streams.err, "Error: " + error.text + "\n" + UsageText(command) + "\n");
   return std::unexpected(error);
 }

@@ -67,9 +67,9 @@ std::expected<void, Error> parseShort(const std::vector<BoolFlag>& flags, std::s
   while (!letters.empty()) {
     const BoolFlag* flag = findByShorthand(flags, letters[0]);
     if (flag == nullptr) {
-      return util::Fail("unknown shorthand flag: " +
-                        util::QuoteByte(static_cast<unsigned char>(letters[0])) + " in -" +
-                        std::string(letters));
+      return util::Fail(
+          "unknown shorthand flag: " + util::QuoteByte(static_cast<unsigned char>(letters[0])) +
+          " in -" + std::string(letters));
     }
     std::string_view value = "true";
     if (letters.size() > 2 && letters[1] == '=') {
@@ -97,7 +97,9 @@ bool ParsedFlags::On(std::string_view name) const {
   return std::find(on.begin(), on.end(), name) != on.end();
 }
 
-bool IsFlagWord(std::string_view word) { return word.size() >= 2 && word[0] == '-'; }
+bool IsFlagWord(std::string_view word) {
+  return word.size() >= 2 && word[0] == '-';
+}
 
 std::expected<ParsedFlags, Error> ParseFlags(const Command& command,
                                              std::span<const std::string> args) {
@@ -117,8 +119,8 @@ std::expected<ParsedFlags, Error> ParseFlags(const Command& command,
       parsed.positional.insert(parsed.positional.end(), args.begin() + i + 1, args.end());
       break;
     }
-    auto result = word[1] == '-' ? parseLong(flags, word, parsed.on)
-                                 : parseShort(flags, word, parsed.on);
+    auto result =
+        word[1] == '-' ? parseLong(flags, word, parsed.on) : parseShort(flags, word, parsed.on);
     if (!result) return std::unexpected(result.error());
   }
   return parsed;

@@ -12,8 +12,8 @@ namespace {
 constexpr std::size_t kMinNamePadding = 11;
 
 std::string useLine(const Command& command) {
-  std::string line = command.parent == nullptr ? command.use
-                                               : command.parent->CommandPath() + " " + command.use;
+  std::string line =
+      command.parent == nullptr ? command.use : command.parent->CommandPath() + " " + command.use;
   if (line.find("[flags]") == std::string::npos) line += " [flags]";
   return line;
 }
@@ -40,8 +40,9 @@ std::string flagList(const Command& command) {
   std::vector<std::pair<std::string, std::string>> lines;
   std::size_t width = 0;
   for (const BoolFlag& flag : FlagsOf(command)) {
-    std::string forms = flag.shorthand != 0 ? std::string("  -") + flag.shorthand + ", --" + flag.name
-                                            : "      --" + flag.name;
+    std::string forms = flag.shorthand != 0
+                            ? std::string("  -") + flag.shorthand + ", --" + flag.name
+                            : "      --" + flag.name;
     width = std::max(width, forms.size());
     lines.emplace_back(std::move(forms), flag.usage);
   }

@@ -12,15 +12,21 @@ constexpr std::string_view kProfilePrefix = "profile-ver";
 constexpr std::string_view kI2CTokens[] = {"i2c1-fast-mode", "i2c2-fast-mode", "i2c3-fast-mode"};
 constexpr std::size_t kNone = std::string_view::npos;
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 std::size_t endOfRun(std::string_view text, std::size_t pos, bool (*belongs)(char)) {
   while (pos < text.size() && belongs(text[pos])) ++pos;
   return pos;
 }
 
-bool isNonSpace(char c) { return !isSpace(c); }
+bool isNonSpace(char c) {
+  return !isSpace(c);
+}
 
 // \d+GHz: a run of digits can only match whole, since the byte after a shorter prefix of it is
 // a digit and not the "G".
@@ -49,7 +55,8 @@ std::optional<Match> findProfile(std::string_view text, std::size_t from) {
   return std::nullopt;
 }
 
-std::optional<Match> findLiteral(std::string_view text, std::size_t from, std::string_view literal) {
+std::optional<Match> findLiteral(std::string_view text, std::size_t from,
+                                 std::string_view literal) {
   const std::size_t pos = text.find(literal, from);
   if (pos == kNone) return std::nullopt;
   return Match{pos, literal.size()};
@@ -64,12 +71,18 @@ std::optional<Match> findNonSpaceRun(std::string_view text, std::size_t from) {
 
 std::optional<Match> findNext(OverlaysPattern pattern, std::string_view text, std::size_t from) {
   switch (pattern) {
-    case OverlaysPattern::maximumFrequency: return findFrequency(text, from);
-    case OverlaysPattern::throttlingProfile: return findProfile(text, from);
-    case OverlaysPattern::i2c1FastMode: return findLiteral(text, from, kI2CTokens[0]);
-    case OverlaysPattern::i2c2FastMode: return findLiteral(text, from, kI2CTokens[1]);
-    case OverlaysPattern::i2c3FastMode: return findLiteral(text, from, kI2CTokens[2]);
-    case OverlaysPattern::interfaces: return findNonSpaceRun(text, from);
+    case OverlaysPattern::maximumFrequency:
+      return findFrequency(text, from);
+    case OverlaysPattern::throttlingProfile:
+      return findProfile(text, from);
+    case OverlaysPattern::i2c1FastMode:
+      return findLiteral(text, from, kI2CTokens[0]);
+    case OverlaysPattern::i2c2FastMode:
+      return findLiteral(text, from, kI2CTokens[1]);
+    case OverlaysPattern::i2c3FastMode:
+      return findLiteral(text, from, kI2CTokens[2]);
+    case OverlaysPattern::interfaces:
+      return findNonSpaceRun(text, from);
   }
   return std::nullopt;
 }
@@ -100,12 +113,18 @@ std::string takeLast(OverlaysPattern pattern, std::string& working) {
 
 std::string_view Notation(OverlaysPattern pattern) {
   switch (pattern) {
-    case OverlaysPattern::maximumFrequency: return R"(\d+GHz)";
-    case OverlaysPattern::throttlingProfile: return R"(profile-ver\S+)";
-    case OverlaysPattern::i2c1FastMode: return kI2CTokens[0];
-    case OverlaysPattern::i2c2FastMode: return kI2CTokens[1];
-    case OverlaysPattern::i2c3FastMode: return kI2CTokens[2];
-    case OverlaysPattern::interfaces: return R"(\S+)";
+    case OverlaysPattern::maximumFrequency:
+      return R"(\d+GHz)";
+    case OverlaysPattern::throttlingProfile:
+      return R"(profile-ver\S+)";
+    case OverlaysPattern::i2c1FastMode:
+      return kI2CTokens[0];
+    case OverlaysPattern::i2c2FastMode:
+      return kI2CTokens[1];
+    case OverlaysPattern::i2c3FastMode:
+      return kI2CTokens[2];
+    case OverlaysPattern::interfaces:
+      return R"(\S+)";
   }
   return "";
 }
@@ -124,9 +143,8 @@ std::expected<entity::Overlays, util::Error> ParseOverlays(std::string_view over
   std::string working(overlays);
   record.MaximumFrequency = takeLast(OverlaysPattern::maximumFrequency, working);
   record.ThrottlingProfile = takeLast(OverlaysPattern::throttlingProfile, working);
-  constexpr OverlaysPattern kI2CPatterns[] = {OverlaysPattern::i2c1FastMode,
-                                              OverlaysPattern::i2c2FastMode,
-                                              OverlaysPattern::i2c3FastMode};
+  constexpr OverlaysPattern kI2CPatterns[] = {
+      OverlaysPattern::i2c1FastMode, OverlaysPattern::i2c2FastMode, OverlaysPattern::i2c3FastMode};
   for (std::size_t bus = 0; bus < record.I2CFastMode.size(); ++bus) {
     record.I2CFastMode[bus] = takeLast(kI2CPatterns[bus], working);
   }

@@ -14,8 +14,7 @@ const Key* Section::Find(std::string_view keyName) const {
 }
 
 std::expected<const Key*, util::Error> Section::Lookup(std::string_view keyName) const {
-  if (const Key* key = Find(keyName))
-    return key;
+  if (const Key* key = Find(keyName)) return key;
   return util::Fail("key " + util::Quote(keyName) + " does not exist in section " +
                     util::Quote(name));
 }
@@ -41,8 +40,7 @@ void Section::Put(Key key) {
 
 void Section::Remove(std::string_view keyName) {
   const auto position = index.Find(keyName, keys);
-  if (!position)
-    return;
+  if (!position) return;
   keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(*position));
   index.Rebuild(keys);
 }
@@ -58,8 +56,7 @@ const Section* Document::FindSection(std::string_view name) const {
 }
 
 Section& Document::AddSection(std::string_view name) {
-  if (const auto position = index.Find(name, sections))
-    return sections[*position];
+  if (const auto position = index.Find(name, sections)) return sections[*position];
   sections.emplace_back(std::string(name));
   index.AddLast(sections);
   return sections.back();

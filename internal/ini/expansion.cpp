@@ -21,11 +21,9 @@ std::optional<Reference> findReference(std::string_view text) {
   std::size_t from = 0;
   for (;;) {
     const std::size_t open = text.find("%(", from);
-    if (open == std::string_view::npos)
-      return std::nullopt;
+    if (open == std::string_view::npos) return std::nullopt;
     const std::size_t close = text.find(')', open + 2);
-    if (close == std::string_view::npos)
-      return std::nullopt;
+    if (close == std::string_view::npos) return std::nullopt;
     if (close > open + 2 && close + 1 < text.size() && text[close + 1] == 's') {
       return Reference{text.substr(open, close + 2 - open),
                        text.substr(open + 2, close - open - 2)};
@@ -52,8 +50,7 @@ std::optional<std::size_t> replacedSize(std::size_t size, std::size_t count, std
     return shrunk <= kMaxExpandedSize ? std::optional(shrunk) : std::nullopt;
   }
   const std::size_t growth = to - from;
-  if (size > kMaxExpandedSize || count > (kMaxExpandedSize - size) / growth)
-    return std::nullopt;
+  if (size > kMaxExpandedSize || count > (kMaxExpandedSize - size) / growth) return std::nullopt;
   return size + count * growth;
 }
 
@@ -76,15 +73,12 @@ std::string replaceAll(std::string_view text, std::string_view from, std::string
 
 std::expected<std::string, util::Error> Expand(const Section& section, const Key& key) {
   std::string text = key.value;
-  if (text.find('%') == std::string::npos)
-    return text;
+  if (text.find('%') == std::string::npos) return text;
   for (int step = 0; step < kMaxExpansionSteps; ++step) {
     const auto reference = findReference(text);
-    if (!reference)
-      break;
+    if (!reference) break;
     const Key* named = section.Find(reference->name);
-    if (named == nullptr)
-      break;
+    if (named == nullptr) break;
     const std::size_t count = countOccurrences(text, reference->text);
     const auto size = replacedSize(text.size(), count, reference->text.size(), named->value.size());
     if (!size) {

@@ -48,8 +48,7 @@ bool anyFormReadsBack(std::string_view name) {
 
 bool opensWithByteOrderMark(std::string_view name) {
   for (const std::string_view mark : kByteOrderMarks) {
-    if (name.starts_with(mark))
-      return true;
+    if (name.starts_with(mark)) return true;
   }
   return false;
 }
@@ -69,12 +68,9 @@ bool tripleQuotedNameReadsBack(std::string_view name) {
 }  // namespace
 
 ValueForm StatedValueForm(std::string_view value) {
-  if (holdsAnyOf(value, "\n`"))
-    return ValueForm::tripleQuoted;
-  if (holdsAnyOf(value, kCommentMarkers))
-    return ValueForm::backquoted;
-  if (hasEdgeSpace(value))
-    return ValueForm::doubleQuoted;
+  if (holdsAnyOf(value, "\n`")) return ValueForm::tripleQuoted;
+  if (holdsAnyOf(value, kCommentMarkers)) return ValueForm::backquoted;
+  if (hasEdgeSpace(value)) return ValueForm::doubleQuoted;
   return ValueForm::plain;
 }
 
@@ -94,42 +90,33 @@ bool ReadsBack(ValueForm form, std::string_view value) {
 
 std::optional<ValueForm> ChooseValueForm(std::string_view value) {
   const ValueForm stated = StatedValueForm(value);
-  if (ReadsBack(stated, value))
-    return stated;
+  if (ReadsBack(stated, value)) return stated;
   for (const ValueForm form :
        {ValueForm::doubleQuoted, ValueForm::backquoted, ValueForm::tripleQuoted}) {
-    if (ReadsBack(form, value))
-      return form;
+    if (ReadsBack(form, value)) return form;
   }
   return std::nullopt;
 }
 
 void AppendValue(std::string& out, ValueForm form, std::string_view value) {
   std::string_view quote;
-  if (form == ValueForm::doubleQuoted)
-    quote = kDoubleQuote;
-  if (form == ValueForm::backquoted)
-    quote = kBackquote;
-  if (form == ValueForm::tripleQuoted)
-    quote = kTripleQuote;
+  if (form == ValueForm::doubleQuoted) quote = kDoubleQuote;
+  if (form == ValueForm::backquoted) quote = kBackquote;
+  if (form == ValueForm::tripleQuoted) quote = kTripleQuote;
   out += quote;
   out += value;
   out += quote;
 }
 
 NameForm StatedNameForm(const Key& key) {
-  if (key.autoNumbered)
-    return NameForm::autoNumbered;
-  if (holdsAnyOf(key.name, "\"=:"))
-    return NameForm::backquoted;
-  if (holds(key.name, kBackquote))
-    return NameForm::tripleQuoted;
+  if (key.autoNumbered) return NameForm::autoNumbered;
+  if (holdsAnyOf(key.name, "\"=:")) return NameForm::backquoted;
+  if (holds(key.name, kBackquote)) return NameForm::tripleQuoted;
   return NameForm::plain;
 }
 
 bool ReadsBack(NameForm form, const Key& key, NamePlace place) {
-  if (!anyFormReadsBack(key.name))
-    return false;
+  if (!anyFormReadsBack(key.name)) return false;
   switch (form) {
     case NameForm::plain:
       return plainNameReadsBack(key.name, place.atFileStart);
@@ -145,11 +132,9 @@ bool ReadsBack(NameForm form, const Key& key, NamePlace place) {
 
 std::optional<NameForm> ChooseNameForm(const Key& key, NamePlace place) {
   const NameForm stated = StatedNameForm(key);
-  if (ReadsBack(stated, key, place))
-    return stated;
+  if (ReadsBack(stated, key, place)) return stated;
   for (const NameForm form : {NameForm::plain, NameForm::backquoted, NameForm::tripleQuoted}) {
-    if (ReadsBack(form, key, place))
-      return form;
+    if (ReadsBack(form, key, place)) return form;
   }
   return std::nullopt;
 }

@@ -15,8 +15,7 @@ bool isContinuationByte(char byte) {
 }  // namespace
 
 std::optional<Line> LineCursor::Next() {
-  if (position >= content.size())
-    return std::nullopt;
+  if (position >= content.size()) return std::nullopt;
   const std::size_t start = position;
   const std::size_t feed = content.find('\n', start);
   const std::size_t end = feed == std::string_view::npos ? content.size() : feed;
@@ -29,12 +28,10 @@ util::Error LineError(const Line& line, std::string_view what) {
 }
 
 std::string QuoteExcerpt(std::string_view text) {
-  if (text.size() <= kExcerptLength)
-    return util::Quote(text);
+  if (text.size() <= kExcerptLength) return util::Quote(text);
   std::size_t cut = kExcerptLength;
   // Cut before a character, not inside one, so the excerpt shows whole characters.
-  for (int step = 0; step < 3 && cut > 0 && isContinuationByte(text[cut]); ++step)
-    --cut;
+  for (int step = 0; step < 3 && cut > 0 && isContinuationByte(text[cut]); ++step) --cut;
   return util::Quote(text.substr(0, cut)) + "...";
 }
 

@@ -16,8 +16,7 @@ class NameIndex {
   // The position of the item named exactly `name`, or nothing.
   template <typename Items>
   std::optional<std::size_t> Find(std::string_view name, const Items& items) const {
-    if (slots.empty())
-      return std::nullopt;
+    if (slots.empty()) return std::nullopt;
     const std::size_t hash = hashOf(name);
     for (std::size_t i = hash & mask(); slots[i].Used(); i = (i + 1) & mask()) {
       if (slots[i].hash == hash && Name(items[slots[i].Position()]) == name) {
@@ -30,8 +29,7 @@ class NameIndex {
   // Records the last item of `items`, whose name the index does not hold yet.
   template <typename Items>
   void AddLast(const Items& items) {
-    if ((count + 1) * 2 > slots.size())
-      grow();
+    if ((count + 1) * 2 > slots.size()) grow();
     place(Slot{hashOf(Name(items.back())), items.size()});
     ++count;
   }
@@ -42,8 +40,7 @@ class NameIndex {
     slots.clear();
     count = 0;
     for (std::size_t i = 0; i < items.size(); ++i) {
-      if ((count + 1) * 2 > slots.size())
-        grow();
+      if ((count + 1) * 2 > slots.size()) grow();
       place(Slot{hashOf(Name(items[i])), i + 1});
       ++count;
     }

@@ -14,8 +14,7 @@ namespace {
 // The byte order marks that may open the content; they are skipped, the rest is not converted.
 std::string_view skipByteOrderMark(std::string_view content) {
   for (const std::string_view mark : kByteOrderMarks) {
-    if (content.starts_with(mark))
-      return content.substr(mark.size());
+    if (content.starts_with(mark)) return content.substr(mark.size());
   }
   return content;
 }
@@ -28,8 +27,7 @@ struct KeyLine {
 
 std::string_view openingKeyQuote(std::string_view text) {
   for (const std::string_view quote : {kTripleQuote, kDoubleQuote, kBackquote}) {
-    if (text.starts_with(quote))
-      return quote;
+    if (text.starts_with(quote)) return quote;
   }
   return {};
 }
@@ -70,13 +68,11 @@ class Reader {
   std::expected<Document, util::Error> Run() {
     while (const auto line = lines.Next()) {
       const std::string_view text = util::TrimLeftUnicodeSpace(line->text);
-      if (text.empty())
-        continue;
+      if (text.empty()) continue;
       if (text.front() == '#' || text.front() == ';') {
         collectComment(text);
       } else if (text.front() == '[') {
-        if (auto read = readHeader(text, *line); !read)
-          return std::unexpected(read.error());
+        if (auto read = readHeader(text, *line); !read) return std::unexpected(read.error());
       } else if (auto read = readKey(text, *line); !read) {
         return std::unexpected(read.error());
       }
@@ -112,11 +108,9 @@ class Reader {
 
   std::expected<void, util::Error> readKey(std::string_view text, const Line& line) {
     const auto keyLine = splitKeyLine(text, line);
-    if (!keyLine)
-      return std::unexpected(keyLine.error());
+    if (!keyLine) return std::unexpected(keyLine.error());
     auto value = ReadValue(keyLine->rest, line, lines);
-    if (!value)
-      return std::unexpected(value.error());
+    if (!value) return std::unexpected(value.error());
     Key key{std::string(util::TrimUnicodeSpace(keyLine->name)), std::move(value->value), "", false};
     if (key.name == kAutoNumberedName) {
       key.name = AutoNumberedName(++autoNumbered);

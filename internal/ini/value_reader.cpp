@@ -13,8 +13,7 @@ std::expected<ValueRead, util::Error> readQuoted(std::string_view rest, std::str
                                                  const Line& keyLine, LineCursor& lines) {
   const std::string_view body = rest.substr(quote.size());
   const std::size_t close = body.rfind(quote);
-  if (close != std::string_view::npos)
-    return ValueRead{std::string(body.substr(0, close)), ""};
+  if (close != std::string_view::npos) return ValueRead{std::string(body.substr(0, close)), ""};
   std::string value(body);
   while (const auto line = lines.Next()) {
     value += '\n';
@@ -37,11 +36,9 @@ std::string readContinued(std::string_view first, LineCursor& lines) {
   std::string value(first.substr(0, first.size() - 1));
   while (const auto line = lines.Next()) {
     const std::string_view next = util::TrimUnicodeSpace(line->text);
-    if (next.empty())
-      break;
+    if (next.empty()) break;
     value += next;
-    if (!value.ends_with('\\'))
-      break;
+    if (!value.ends_with('\\')) break;
     value.pop_back();
   }
   return value;
@@ -65,15 +62,11 @@ ValueRead readPlain(std::string_view value) {
 std::expected<ValueRead, util::Error> ReadValue(std::string_view rest, const Line& keyLine,
                                                 LineCursor& lines) {
   rest = util::TrimLeftUnicodeSpace(rest);
-  if (rest.empty())
-    return ValueRead{};
-  if (rest.starts_with(kTripleQuote))
-    return readQuoted(rest, kTripleQuote, keyLine, lines);
-  if (rest.starts_with(kBackquote))
-    return readQuoted(rest, kBackquote, keyLine, lines);
+  if (rest.empty()) return ValueRead{};
+  if (rest.starts_with(kTripleQuote)) return readQuoted(rest, kTripleQuote, keyLine, lines);
+  if (rest.starts_with(kBackquote)) return readQuoted(rest, kBackquote, keyLine, lines);
   const std::string_view value = util::TrimUnicodeSpace(rest);
-  if (value.ends_with('\\'))
-    return ValueRead{readContinued(value, lines), ""};
+  if (value.ends_with('\\')) return ValueRead{readContinued(value, lines), ""};
   return readPlain(value);
 }
 

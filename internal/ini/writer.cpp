@@ -14,8 +14,7 @@ namespace {
 
 // Each comment line as its marker, one blank and the rest of the line trimmed.
 void appendComment(std::string& out, std::string_view comment) {
-  if (comment.empty())
-    return;
+  if (comment.empty()) return;
   std::size_t start = 0;
   while (start <= comment.size()) {
     const std::size_t feed = std::min(comment.find('\n', start), comment.size());
@@ -43,13 +42,10 @@ std::expected<void, util::Error> appendKeys(std::string& out, const Section& sec
   for (const Key& key : section.Keys()) {
     appendComment(out, key.comment);
     const auto nameForm = ChooseNameForm(key, NamePlace{out.empty(), autoNumbered});
-    if (!nameForm)
-      return std::unexpected(unwritable("имя", key, section));
+    if (!nameForm) return std::unexpected(unwritable("имя", key, section));
     const auto valueForm = ChooseValueForm(key.value);
-    if (!valueForm)
-      return std::unexpected(unwritable("значение", key, section));
-    if (*nameForm == NameForm::autoNumbered)
-      ++autoNumbered;
+    if (!valueForm) return std::unexpected(unwritable("значение", key, section));
+    if (*nameForm == NameForm::autoNumbered) ++autoNumbered;
     AppendName(out, *nameForm, key);
     out += '=';
     AppendValue(out, *valueForm, key.value);
@@ -64,36 +60,28 @@ std::expected<std::string, util::Error> render(const Document& document) {
   for (std::size_t i = 0; i < sections.size(); ++i) {
     const Section& section = sections[i];
     appendComment(out, section.Comment());
-    if (i == 0 && section.Keys().empty())
-      continue;
-    if (i > 0)
-      out += "[" + section.Name() + "]\n";
-    if (auto keys = appendKeys(out, section); !keys)
-      return std::unexpected(keys.error());
-    if (i + 1 < sections.size())
-      out += '\n';
+    if (i == 0 && section.Keys().empty()) continue;
+    if (i > 0) out += "[" + section.Name() + "]\n";
+    if (auto keys = appendKeys(out, section); !keys) return std::unexpected(keys.error());
+    if (i + 1 < sections.size()) out += '\n';
   }
   return out;
 }
 
 bool sameKeys(const Section& left, const Section& right) {
-  if (left.Name() != right.Name() || left.Keys().size() != right.Keys().size())
-    return false;
+  if (left.Name() != right.Name() || left.Keys().size() != right.Keys().size()) return false;
   for (std::size_t i = 0; i < left.Keys().size(); ++i) {
     const Key& a = left.Keys()[i];
     const Key& b = right.Keys()[i];
-    if (a.name != b.name || a.value != b.value)
-      return false;
+    if (a.name != b.name || a.value != b.value) return false;
   }
   return true;
 }
 
 bool sameKeys(const Document& left, const Document& right) {
-  if (left.Sections().size() != right.Sections().size())
-    return false;
+  if (left.Sections().size() != right.Sections().size()) return false;
   for (std::size_t i = 0; i < left.Sections().size(); ++i) {
-    if (!sameKeys(left.Sections()[i], right.Sections()[i]))
-      return false;
+    if (!sameKeys(left.Sections()[i], right.Sections()[i])) return false;
   }
   return true;
 }
@@ -102,8 +90,7 @@ bool sameKeys(const Document& left, const Document& right) {
 
 std::expected<std::string, util::Error> Write(const Document& document) {
   auto text = render(document);
-  if (!text)
-    return text;
+  if (!text) return text;
   // The forms are chosen so that this never fails; reading the text again makes sure that no
   // oversight can ever put a changed key into the file.
   const auto reread = Read(*text);

@@ -21,7 +21,9 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kFrequenc
     {"1.416 GHz", "1416GHz"},
 }};
 
-std::string i2cToken(std::size_t bus) { return "i2c" + std::to_string(bus) + "-fast-mode"; }
+std::string i2cToken(std::size_t bus) {
+  return "i2c" + std::to_string(bus) + "-fast-mode";
+}
 
 }  // namespace
 

@@ -16,8 +16,7 @@ constexpr mode_t kNewFileMode = 0666;
 
 // The index of entry `number`, counted from 1, in a list of `size` entries; none outside it.
 std::optional<std::size_t> indexOf(std::int64_t number, std::size_t size) {
-  if (number < 1 || static_cast<std::uint64_t>(number) > size)
-    return std::nullopt;
+  if (number < 1 || static_cast<std::uint64_t>(number) > size) return std::nullopt;
   return static_cast<std::size_t>(number - 1);
 }
 
@@ -28,25 +27,21 @@ DruskControlStorage::DruskControlStorage(std::string path, entity::DruskControl 
 
 std::expected<DruskControlStorage, util::Error> NewDruskControlStorage(const std::string& path) {
   const auto content = util::ReadFile(path);
-  if (!content)
-    return std::unexpected(content.error());
+  if (!content) return std::unexpected(content.error());
   auto record = DecodeDruskControl(*content);
-  if (!record)
-    return std::unexpected(record.error());
+  if (!record) return std::unexpected(record.error());
   return DruskControlStorage(path, std::move(*record));
 }
 
 std::expected<std::string, util::Error> DruskControlStorage::GetPinout(std::int64_t pinout) {
   const auto index = indexOf(pinout, druskControl.Pinout.size());
-  if (!index)
-    return std::unexpected(PinoutUnreachable);
+  if (!index) return std::unexpected(PinoutUnreachable);
   return druskControl.Pinout[*index];
 }
 
 std::expected<std::string, util::Error> DruskControlStorage::GetCustomPort(std::int64_t port) {
   const auto index = indexOf(port, druskControl.CustomPinout.size());
-  if (!index)
-    return std::unexpected(PortUnreachable);
+  if (!index) return std::unexpected(PortUnreachable);
   return druskControl.CustomPinout[*index];
 }
 
@@ -54,28 +49,24 @@ std::expected<std::string, util::Error> DruskControlStorage::GetCustomPorts() {
   const auto& ports = druskControl.CustomPinout;
   std::string joined;
   for (std::size_t i = 0; i < ports.size(); ++i) {
-    if (ports[i].empty())
-      continue;
+    if (ports[i].empty()) continue;
     joined += ports[i];
     // Positions count the skipped entries, so an empty last entry leaves a blank to trim.
-    if (i + 1 != ports.size())
-      joined += ' ';
+    if (i + 1 != ports.size()) joined += ' ';
   }
   return std::string(util::TrimUnicodeSpace(joined));
 }
 
 std::expected<bool, util::Error> DruskControlStorage::GetI2CFastMode(std::int64_t i2cOrder) {
   const auto index = indexOf(i2cOrder, druskControl.I2CFastMode.size());
-  if (!index)
-    return std::unexpected(I2CBusUnreachable);
+  if (!index) return std::unexpected(I2CBusUnreachable);
   return static_cast<bool>(druskControl.I2CFastMode[*index]);
 }
 
 std::expected<void, util::Error> DruskControlStorage::SetCustomPort(std::int64_t port,
                                                                     const std::string& _interface) {
   const auto index = indexOf(port, druskControl.CustomPinout.size());
-  if (!index)
-    return std::unexpected(PortUnreachable);
+  if (!index) return std::unexpected(PortUnreachable);
   druskControl.CustomPinout[*index] = _interface;
   return updateDruskControl();
 }
@@ -83,8 +74,7 @@ std::expected<void, util::Error> DruskControlStorage::SetCustomPort(std::int64_t
 std::expected<void, util::Error> DruskControlStorage::SetI2CFastMode(std::int64_t i2cOrder,
                                                                      bool fastMode) {
   const auto index = indexOf(i2cOrder, druskControl.I2CFastMode.size());
-  if (!index)
-    return std::unexpected(I2CBusUnreachable);
+  if (!index) return std::unexpected(I2CBusUnreachable);
   druskControl.I2CFastMode[*index] = fastMode;
   return updateDruskControl();
 }

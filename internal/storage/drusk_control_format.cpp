@@ -26,13 +26,11 @@ std::string quoted(std::string_view key) {
 // A flag item: true/false words bare (or tagged !!bool), the older y/yes/on/n/no/off words also
 // quoted; none for anything else.
 std::optional<bool> flagOf(const yaml::Node& item) {
-  if (!item.IsScalar())
-    return std::nullopt;
+  if (!item.IsScalar()) return std::nullopt;
   const std::string_view tag = item.Tag();
   const bool bare = tag.empty() && item.Style() == yaml::ScalarStyle::plain;
   if (bare || tag == yaml::kBoolTag) {
-    if (const auto flag = yaml::ParseBoolWord(item.Value()))
-      return flag;
+    if (const auto flag = yaml::ParseBoolWord(item.Value())) return flag;
     return yaml::ParseOldBoolWord(item.Value());
   }
   if (tag.empty() || tag == "!" || tag == yaml::kStrTag)
@@ -56,13 +54,11 @@ class Decoder {
   }
 
   std::expected<void, util::Error> Result() {
-    if (errors.empty())
-      return {};
+    if (errors.empty()) return {};
     std::stable_sort(errors.begin(), errors.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text = "yaml: the document has values of the wrong type:";
-    for (const auto& [line, error] : errors)
-      text += "\n  " + error;
+    for (const auto& [line, error] : errors) text += "\n  " + error;
     return util::Fail(text);
   }
 
@@ -78,10 +74,8 @@ class Decoder {
   // The sequence under `key`; none when the key is missing, null or of the wrong type.
   std::optional<yaml::Node> listOf(const yaml::Node& root, std::string_view key) {
     const auto value = root.Get(key);
-    if (!value || value->IsNull())
-      return std::nullopt;
-    if (value->IsSequence())
-      return value;
+    if (!value || value->IsNull()) return std::nullopt;
+    if (value->IsSequence()) return value;
     typeError(*value, "a sequence as the value of " + quoted(key));
     return std::nullopt;
   }
@@ -90,8 +84,7 @@ class Decoder {
     const auto list = listOf(root, key);
     for (std::size_t i = 0; list && i < list->Size(); ++i) {
       const yaml::Node item = list->Item(i);
-      if (item.IsNull())
-        continue;
+      if (item.IsNull()) continue;
       if (!item.IsScalar()) {
         typeError(item, "a text as an item of " + quoted(key));
       } else if (item.Tag() != yaml::kBinaryTag) {
@@ -108,8 +101,7 @@ class Decoder {
     const auto list = listOf(root, key);
     for (std::size_t i = 0; list && i < list->Size(); ++i) {
       const yaml::Node item = list->Item(i);
-      if (item.IsNull())
-        continue;
+      if (item.IsNull()) continue;
       if (const auto flag = flagOf(item)) {
         out.push_back(*flag);
       } else {
@@ -126,16 +118,13 @@ class Decoder {
 
 std::expected<entity::DruskControl, util::Error> DecodeDruskControl(std::string_view content) {
   const auto document = yaml::Parse(content);
-  if (!document)
-    return std::unexpected(document.error());
+  if (!document) return std::unexpected(document.error());
   entity::DruskControl record;
   const auto root = document->Root();
-  if (!root || root->IsNull())
-    return record;
+  if (!root || root->IsNull()) return record;
   Decoder decoder(record);
   decoder.Decode(*root);
-  if (auto result = decoder.Result(); !result)
-    return std::unexpected(result.error());
+  if (auto result = decoder.Result(); !result) return std::unexpected(result.error());
   return record;
 }
 

@@ -34,15 +34,13 @@ std::expected<std::string, util::Error> DruskEnvStorage::GetConsole() {
 
 std::expected<std::uint8_t, util::Error> DruskEnvStorage::GetKernelLogLevel() {
   const auto value = getExpanded(kLogLevel);
-  if (!value)
-    return std::unexpected(value.error());
+  if (!value) return std::unexpected(value.error());
   return util::ParseUint8(*value);
 }
 
 std::expected<entity::Overlays, util::Error> DruskEnvStorage::GetOverlays() {
   const auto value = getExpanded(kOverlays);
-  if (!value)
-    return std::unexpected(value.error());
+  if (!value) return std::unexpected(value.error());
   return helpers::ParseOverlays(*value);
 }
 
@@ -61,8 +59,7 @@ std::expected<void, util::Error> DruskEnvStorage::SetOverlays(const entity::Over
 std::expected<std::string, util::Error> DruskEnvStorage::getExpanded(std::string_view key) const {
   const ini::Section& section = iniFile.Default();
   const auto found = section.Lookup(key);
-  if (!found)
-    return std::unexpected(found.error());
+  if (!found) return std::unexpected(found.error());
   return ini::Expand(section, **found);
 }
 
@@ -86,11 +83,9 @@ std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key, std:
 
 std::expected<DruskEnvStorage, util::Error> NewDruskEnvStorage(const std::string& path) {
   const auto content = util::ReadFile(path);
-  if (!content)
-    return std::unexpected(content.error());
+  if (!content) return std::unexpected(content.error());
   auto document = ini::Read(*content);
-  if (!document)
-    return util::Fail(path + ":" + document.error().text);
+  if (!document) return util::Fail(path + ":" + document.error().text);
   return DruskEnvStorage(std::move(*document), path);
 }
 

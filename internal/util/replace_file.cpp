@@ -21,10 +21,8 @@ constexpr std::size_t kMaxNameInTemporary = 200;
 
 std::string directoryOf(const std::string& path) {
   const auto slash = path.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
   return path.substr(0, slash);
 }
 
@@ -40,11 +38,9 @@ std::expected<std::string, Error> resolveLinks(const std::string& path) {
   for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
     char target[PATH_MAX];
     const ssize_t length = readlink(current.c_str(), target, sizeof target);
-    if (length < 0)
-      return current;
+    if (length < 0) return current;
     std::string next(target, static_cast<std::size_t>(length));
-    if (next.front() != '/')
-      next = directoryOf(current) + "/" + next;
+    if (next.front() != '/') next = directoryOf(current) + "/" + next;
     current = std::move(next);
   }
   return std::unexpected(SystemError("open", path, ELOOP));
@@ -68,12 +64,10 @@ std::expected<Ownership, Error> ownershipFor(const std::string& target, const st
                                              mode_t newFileMode) {
   struct stat status {};
   if (stat(target.c_str(), &status) != 0) {
-    if (errno == ENOENT)
-      return Ownership{newFileMode & ~currentUmask() & 07777, false, 0, 0};
+    if (errno == ENOENT) return Ownership{newFileMode & ~currentUmask() & 07777, false, 0, 0};
     return std::unexpected(SystemError("stat", path, errno));
   }
-  if (S_ISDIR(status.st_mode))
-    return std::unexpected(SystemError("open", path, EISDIR));
+  if (S_ISDIR(status.st_mode)) return std::unexpected(SystemError("open", path, EISDIR));
   return Ownership{status.st_mode & 07777, true, status.st_uid, status.st_gid};
 }
 
@@ -89,18 +83,15 @@ class TemporaryFile {
   TemporaryFile(const TemporaryFile&) = delete;
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile() {
-    if (fd_ >= 0)
-      close(fd_);
-    if (!committed_ && !name_.empty())
-      unlink(name_.c_str());
+    if (fd_ >= 0) close(fd_);
+    if (!committed_ && !name_.empty()) unlink(name_.c_str());
   }
 
   int Create(const std::string& target) {
     std::string pattern = directoryOf(target) + "/." +
                           baseNameOf(target).substr(0, kMaxNameInTemporary) + ".tmp.XXXXXX";
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0)
-      return errno;
+    if (fd_ < 0) return errno;
     name_ = std::move(pattern);
     return 0;
   }
@@ -125,8 +116,7 @@ int writeAll(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t count = write(fd, content.data(), content.size());
     if (count < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       return errno;
     }
     content.remove_prefix(static_cast<std::size_t>(count));
@@ -139,15 +129,13 @@ int applyOwnership(int fd, const Ownership& ownership) {
       !isUnsupportedMetadata(errno)) {
     return errno;
   }
-  if (fchmod(fd, ownership.mode) != 0 && !isUnsupportedMetadata(errno))
-    return errno;
+  if (fchmod(fd, ownership.mode) != 0 && !isUnsupportedMetadata(errno)) return errno;
   return 0;
 }
 
 int syncDirectory(const std::string& directory) {
   const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    return errno;
+  if (fd < 0) return errno;
   int result = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   close(fd);
   return result;
@@ -168,39 +156,30 @@ int errnoOf(int result) {
 std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view content,
                                        mode_t newFileMode, ReplaceStep injectedFailure) {
   const auto target = resolveLinks(path);
-  if (!target)
-    return std::unexpected(target.error());
+  if (!target) return std::unexpected(target.error());
   const auto ownership = ownershipFor(*target, path, newFileMode);
-  if (!ownership)
-    return std::unexpected(ownership.error());
+  if (!ownership) return std::unexpected(ownership.error());
 
   TemporaryFile temporary;
   const auto fd = [&temporary] { return temporary.Fd(); };
   int error = attempt(ReplaceStep::create, injectedFailure, EROFS,
                       [&] { return temporary.Create(*target); });
-  if (error != 0)
-    return std::unexpected(SystemError("open", path, error));
+  if (error != 0) return std::unexpected(SystemError("open", path, error));
   error =
       attempt(ReplaceStep::write, injectedFailure, ENOSPC, [&] { return writeAll(fd(), content); });
-  if (error != 0)
-    return std::unexpected(SystemError("write", path, error));
+  if (error != 0) return std::unexpected(SystemError("write", path, error));
   error = applyOwnership(fd(), *ownership);
-  if (error != 0)
-    return std::unexpected(SystemError("chmod", path, error));
+  if (error != 0) return std::unexpected(SystemError("chmod", path, error));
   error = attempt(ReplaceStep::sync, injectedFailure, EIO, [&] { return errnoOf(fsync(fd())); });
-  if (error != 0)
-    return std::unexpected(SystemError("fsync", path, error));
+  if (error != 0) return std::unexpected(SystemError("fsync", path, error));
   error = temporary.Close();
-  if (error != 0)
-    return std::unexpected(SystemError("close", path, error));
+  if (error != 0) return std::unexpected(SystemError("close", path, error));
   error = attempt(ReplaceStep::rename, injectedFailure, EXDEV,
                   [&] { return errnoOf(rename(temporary.Name().c_str(), target->c_str())); });
-  if (error != 0)
-    return std::unexpected(SystemError("rename", path, error));
+  if (error != 0) return std::unexpected(SystemError("rename", path, error));
   temporary.Commit();
   error = syncDirectory(directoryOf(*target));
-  if (error != 0)
-    return std::unexpected(SystemError("fsync", directoryOf(*target), error));
+  if (error != 0) return std::unexpected(SystemError("fsync", directoryOf(*target), error));
   return {};
 }
 

@@ -4,7 +4,9 @@ namespace util {
 
 namespace {
 
-bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+bool isContinuation(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 // Width and smallest value of a sequence by its lead byte; width 0 marks an invalid lead byte.
 struct Lead {

@@ -18,23 +18,20 @@ std::string shortQuote(std::string_view value) {
   for (std::size_t runes = 0; end < value.size() && runes < kDescribedRunes; ++runes) {
     end += util::DecodeRune(value, end).width;
   }
-  if (end == value.size())
-    return util::Quote(value);
+  if (end == value.size()) return util::Quote(value);
   return util::Quote(value.substr(0, end)) + "...";
 }
 
 // "tag:yaml.org,2002:binary" as "!!binary"; other tags as they are.
 std::string shortTag(std::string_view tag) {
   constexpr std::string_view kCorePrefix = "tag:yaml.org,2002:";
-  if (tag.starts_with(kCorePrefix))
-    return "!!" + std::string(tag.substr(kCorePrefix.size()));
+  if (tag.starts_with(kCorePrefix)) return "!!" + std::string(tag.substr(kCorePrefix.size()));
   return std::string(tag);
 }
 
 std::string scalarKind(const Node& node) {
   const std::string_view tag = node.Tag();
-  if (!tag.empty() && tag != "!")
-    return shortTag(tag);
+  if (!tag.empty() && tag != "!") return shortTag(tag);
   switch (node.Style()) {
     case ScalarStyle::plain:
       return tag.empty() ? std::string(PlainKindName(ResolvePlain(node.Value()))) : "text";
@@ -58,8 +55,7 @@ std::size_t Node::Line() const {
 
 std::string_view Node::Value() const {
   const auto& data = document->data(id);
-  if (data.kind != NodeKind::scalar)
-    return {};
+  if (data.kind != NodeKind::scalar) return {};
   return std::string_view(document->text).substr(data.start, data.length);
 }
 
@@ -72,18 +68,14 @@ std::string_view Node::Tag() const {
 }
 
 bool Node::IsNull() const {
-  if (!IsScalar())
-    return false;
-  if (Tag().empty())
-    return Style() == ScalarStyle::plain && IsNullWord(Value());
+  if (!IsScalar()) return false;
+  if (Tag().empty()) return Style() == ScalarStyle::plain && IsNullWord(Value());
   return Tag() == kNullTag;
 }
 
 bool Node::IsMergeKey() const {
-  if (!IsScalar())
-    return false;
-  if (Tag().empty())
-    return Style() == ScalarStyle::plain && Value() == "<<";
+  if (!IsScalar()) return false;
+  if (Tag().empty()) return Style() == ScalarStyle::plain && Value() == "<<";
   return Tag() == kMergeTag;
 }
 
@@ -97,8 +89,7 @@ Node Node::Item(std::size_t index) const {
 }
 
 std::optional<Node> Node::Get(std::string_view key) const {
-  if (!IsMapping())
-    return std::nullopt;
+  if (!IsMapping()) return std::nullopt;
   // Depth first over the merged mappings with an explicit stack: merges may chain deeply.
   std::vector<NodeId> pending{id};
   std::unordered_set<NodeId> visited{id};
@@ -112,12 +103,10 @@ std::optional<Node> Node::Get(std::string_view key) const {
         return document->node(document->child(data, i + 1));
       }
     }
-    if ((data.flags & Document::hasMergeKey) == 0)
-      continue;
+    if ((data.flags & Document::hasMergeKey) == 0) continue;
     const std::vector<NodeId> sources = document->mergeSources(mapping);
     for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
-      if (visited.insert(*source).second)
-        pending.push_back(*source);
+      if (visited.insert(*source).second) pending.push_back(*source);
     }
   }
   return std::nullopt;
@@ -125,8 +114,7 @@ std::optional<Node> Node::Get(std::string_view key) const {
 
 std::vector<std::pair<Node, Node>> Node::Entries() const {
   std::vector<std::pair<Node, Node>> entries;
-  if (!IsMapping())
-    return entries;
+  if (!IsMapping()) return entries;
   std::vector<NodeId> pending{id};
   std::unordered_set<NodeId> visited{id};
   std::unordered_set<std::string_view> seenKeys;
@@ -136,18 +124,14 @@ std::vector<std::pair<Node, Node>> Node::Entries() const {
     const auto& data = document->data(mapping);
     for (std::size_t i = 0; i < data.length; i += 2) {
       const Node entryKey = document->node(document->child(data, i));
-      if (entryKey.IsMergeKey())
-        continue;
-      if (entryKey.IsScalar() && !seenKeys.insert(entryKey.Value()).second)
-        continue;
+      if (entryKey.IsMergeKey()) continue;
+      if (entryKey.IsScalar() && !seenKeys.insert(entryKey.Value()).second) continue;
       entries.emplace_back(entryKey, document->node(document->child(data, i + 1)));
     }
-    if ((data.flags & Document::hasMergeKey) == 0)
-      continue;
+    if ((data.flags & Document::hasMergeKey) == 0) continue;
     const std::vector<NodeId> sources = document->mergeSources(mapping);
     for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
-      if (visited.insert(*source).second)
-        pending.push_back(*source);
+      if (visited.insert(*source).second) pending.push_back(*source);
     }
   }
   return entries;
@@ -162,14 +146,12 @@ std::string Describe(const Node& node) {
     case NodeKind::scalar:
       break;
   }
-  if (node.IsNull())
-    return "null";
+  if (node.IsNull()) return "null";
   return scalarKind(node) + " " + shortQuote(node.Value());
 }
 
 std::optional<Node> Document::Root() const {
-  if (!root)
-    return std::nullopt;
+  if (!root) return std::nullopt;
   return node(*root);
 }
 
@@ -177,8 +159,7 @@ std::vector<NodeId> Document::mergeSources(NodeId mapping) const {
   std::vector<NodeId> sources;
   const auto& mappingData = data(mapping);
   for (std::size_t i = 0; i < mappingData.length; i += 2) {
-    if (!node(child(mappingData, i)).IsMergeKey())
-      continue;
+    if (!node(child(mappingData, i)).IsMergeKey()) continue;
     const NodeId value = child(mappingData, i + 1);
     const auto& valueData = data(value);
     if (valueData.kind == NodeKind::mapping) {
@@ -186,8 +167,7 @@ std::vector<NodeId> Document::mergeSources(NodeId mapping) const {
       continue;
     }
     // The reader has made sure that a merged sequence holds only mappings.
-    for (std::size_t j = 0; j < valueData.length; ++j)
-      sources.push_back(child(valueData, j));
+    for (std::size_t j = 0; j < valueData.length; ++j) sources.push_back(child(valueData, j));
   }
   return sources;
 }

@@ -27,28 +27,22 @@ std::string hex(int value) {
 }  // namespace
 
 EventParser::EventParser(std::string_view input) : input(input) {
-  if (yaml_parser_initialize(&parser) == 0)
-    return;
+  if (yaml_parser_initialize(&parser) == 0) return;
   initialized = true;
   yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(input.data()),
                                input.size());
 }
 
 EventParser::~EventParser() {
-  if (hasEvent)
-    yaml_event_delete(&event);
-  if (initialized)
-    yaml_parser_delete(&parser);
+  if (hasEvent) yaml_event_delete(&event);
+  if (initialized) yaml_parser_delete(&parser);
 }
 
 std::expected<const yaml_event_t*, util::Error> EventParser::Next() {
-  if (!initialized)
-    return util::Fail("yaml: out of memory");
-  if (hasEvent)
-    yaml_event_delete(&event);
+  if (!initialized) return util::Fail("yaml: out of memory");
+  if (hasEvent) yaml_event_delete(&event);
   hasEvent = false;
-  if (yaml_parser_parse(&parser, &event) == 0)
-    return std::unexpected(parserError());
+  if (yaml_parser_parse(&parser, &event) == 0) return std::unexpected(parserError());
   hasEvent = true;
   return &event;
 }
@@ -62,8 +56,7 @@ util::Error EventParser::parserError() const {
       std::string text = "yaml: line " +
                          std::to_string(lineAtOffset(input, parser.problem_offset)) + ": " +
                          problem;
-      if (parser.problem_value != -1)
-        text += " (" + hex(parser.problem_value) + ")";
+      if (parser.problem_value != -1) text += " (" + hex(parser.problem_value) + ")";
       return {text};
     }
     default: {

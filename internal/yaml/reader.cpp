@@ -101,24 +101,19 @@ class DocumentBuilder {
 };
 
 std::expected<Document, Error> Parse(std::string_view input) {
-  if (input.size() > kMaxInputBytes)
-    return util::Fail("yaml: the document is larger than 1 GiB");
+  if (input.size() > kMaxInputBytes) return util::Fail("yaml: the document is larger than 1 GiB");
   return DocumentBuilder(input).Build();
 }
 
 std::expected<Document, Error> DocumentBuilder::Build() {
   for (;;) {
     auto event = parser.Next();
-    if (!event)
-      return std::unexpected(event.error());
+    if (!event) return std::unexpected(event.error());
     auto done = handle(**event);
-    if (!done)
-      return std::unexpected(done.error());
-    if (*done)
-      break;
+    if (!done) return std::unexpected(done.error());
+    if (*done) break;
   }
-  if (auto aliasing = checkAliasing(); !aliasing)
-    return std::unexpected(aliasing.error());
+  if (auto aliasing = checkAliasing(); !aliasing) return std::unexpected(aliasing.error());
   return std::move(document);
 }
 
@@ -149,8 +144,7 @@ std::expected<bool, Error> DocumentBuilder::handle(const yaml_event_t& event) {
     default:
       break;
   }
-  if (!result)
-    return std::unexpected(result.error());
+  if (!result) return std::unexpected(result.error());
   return false;
 }
 
@@ -171,8 +165,7 @@ std::expected<void, Error> DocumentBuilder::addScalar(const yaml_event_t& event)
     return util::Fail("yaml: the document holds too much text");
   }
   auto id = newNode(event, NodeKind::scalar, scalar.tag);
-  if (!id)
-    return std::unexpected(id.error());
+  if (!id) return std::unexpected(id.error());
   auto& data = document.nodes[*id];
   data.start = static_cast<std::uint32_t>(document.text.size());
   data.length = static_cast<std::uint32_t>(scalar.length);
@@ -191,8 +184,7 @@ std::expected<void, Error> DocumentBuilder::openCollection(const yaml_event_t& e
                       std::to_string(kMaxDepth) + " levels");
   }
   auto id = newNode(event, kind, tag);
-  if (!id)
-    return std::unexpected(id.error());
+  if (!id) return std::unexpected(id.error());
   open.push_back({*id, pending.size(), 1, registerAnchor(anchor, *id, false)});
   return {};
 }
@@ -207,15 +199,13 @@ std::expected<void, Error> DocumentBuilder::closeCollection() {
   document.children.insert(document.children.end(), first, pending.end());
   pending.erase(first, pending.end());
   if (data.kind == NodeKind::mapping) {
-    if (auto checked = checkMapping(closing.id); !checked)
-      return checked;
+    if (auto checked = checkMapping(closing.id); !checked) return checked;
   } else {
     bool allMappings = true;
     for (std::size_t i = 0; i < data.length && allMappings; ++i) {
       allMappings = document.data(document.child(data, i)).kind == NodeKind::mapping;
     }
-    if (allMappings)
-      data.flags |= Document::allItemsAreMappings;
+    if (allMappings) data.flags |= Document::allItemsAreMappings;
   }
   if (closing.anchor != nullptr && closing.anchor->id == closing.id) {
     closing.anchor->complete = true;
@@ -244,19 +234,16 @@ std::expected<void, Error> DocumentBuilder::checkMapping(NodeId id) {
   auto& data = document.nodes[id];
   for (std::size_t i = 0; i < data.length; i += 2) {
     const NodeId key = document.child(data, i);
-    if (!document.node(key).IsMergeKey())
-      continue;
+    if (!document.node(key).IsMergeKey()) continue;
     data.flags |= Document::hasMergeKey;
-    if (auto checked = checkMergeValue(key, document.child(data, i + 1)); !checked)
-      return checked;
+    if (auto checked = checkMergeValue(key, document.child(data, i + 1)); !checked) return checked;
   }
   return checkDuplicateKeys(id);
 }
 
 std::expected<void, Error> DocumentBuilder::checkMergeValue(NodeId key, NodeId value) {
   const auto& data = document.data(value);
-  if (data.kind == NodeKind::mapping)
-    return {};
+  if (data.kind == NodeKind::mapping) return {};
   if (data.kind == NodeKind::sequence && (data.flags & Document::allItemsAreMappings) != 0) {
     return {};
   }
@@ -273,14 +260,12 @@ std::expected<void, Error> DocumentBuilder::checkDuplicateKeys(NodeId id) {
   std::vector<Node> keys;
   for (std::size_t i = 0; i < data.length; i += 2) {
     const Node key = document.node(document.child(data, i));
-    if (key.IsScalar() && !key.IsMergeKey())
-      keys.push_back(key);
+    if (key.IsScalar() && !key.IsMergeKey()) keys.push_back(key);
   }
   if (keys.size() <= kSmallMapping) {
     for (std::size_t i = 0; i < keys.size(); ++i) {
       for (std::size_t j = 0; j < i; ++j) {
-        if (keys[j].Value() == keys[i].Value())
-          return duplicate(keys[j], keys[i]);
+        if (keys[j].Value() == keys[i].Value()) return duplicate(keys[j], keys[i]);
       }
     }
     return {};
@@ -289,8 +274,7 @@ std::expected<void, Error> DocumentBuilder::checkDuplicateKeys(NodeId id) {
   seen.reserve(keys.size());
   for (const Node& key : keys) {
     const auto [found, inserted] = seen.emplace(key.Value(), key);
-    if (!inserted)
-      return duplicate(found->second, key);
+    if (!inserted) return duplicate(found->second, key);
   }
   return {};
 }
@@ -298,28 +282,24 @@ std::expected<void, Error> DocumentBuilder::checkDuplicateKeys(NodeId id) {
 std::expected<void, Error> DocumentBuilder::checkAliasing() const {
   const std::uint64_t ownNodes = document.nodes.size();
   const std::uint64_t limit = std::max(kMinAliasedNodes, kAliasRatio * ownNodes);
-  if (aliasedNodes <= limit)
-    return {};
+  if (aliasedNodes <= limit) return {};
   return util::Fail("yaml: excessive aliasing: the aliases stand for more than " +
                     std::to_string(limit) + " nodes");
 }
 
 DocumentBuilder::Anchor* DocumentBuilder::registerAnchor(const yaml_char_t* name, NodeId id,
                                                          bool complete) {
-  if (name == nullptr)
-    return nullptr;
+  if (name == nullptr) return nullptr;
   Anchor& anchor = anchors[text(name)];
   anchor = {id, complete, 1};
   return &anchor;
 }
 
 std::uint32_t DocumentBuilder::tagIndex(const yaml_char_t* tag) {
-  if (tag == nullptr)
-    return 0;
+  if (tag == nullptr) return 0;
   const auto [found, inserted] =
       tags.emplace(text(tag), static_cast<std::uint32_t>(document.tags.size()));
-  if (inserted)
-    document.tags.emplace_back(text(tag));
+  if (inserted) document.tags.emplace_back(text(tag));
   return found->second;
 }
 

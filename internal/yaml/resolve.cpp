@@ -29,13 +29,10 @@ bool isDigit(char c) {
 }
 
 bool isNumber(std::string_view text) {
-  if (isOneOf(text, kSpecialFloats))
-    return true;
+  if (isOneOf(text, kSpecialFloats)) return true;
   const char first = text.front();
-  if (first == '.')
-    return IsDecimalFloat(text);
-  if (!isDigit(first) && first != '+' && first != '-')
-    return false;
+  if (first == '.') return IsDecimalFloat(text);
+  if (!isDigit(first) && first != '+' && first != '-') return false;
   std::string digits(text);
   std::erase(digits, '_');
   return IsInteger(digits) || IsDecimalFloat(digits) || IsSexagesimal(text);
@@ -48,32 +45,23 @@ bool IsNullWord(std::string_view text) {
 }
 
 std::optional<bool> ParseBoolWord(std::string_view text) {
-  if (isOneOf(text, kTrueWords))
-    return true;
-  if (isOneOf(text, kFalseWords))
-    return false;
+  if (isOneOf(text, kTrueWords)) return true;
+  if (isOneOf(text, kFalseWords)) return false;
   return std::nullopt;
 }
 
 std::optional<bool> ParseOldBoolWord(std::string_view text) {
-  if (isOneOf(text, kOldTrueWords))
-    return true;
-  if (isOneOf(text, kOldFalseWords))
-    return false;
+  if (isOneOf(text, kOldTrueWords)) return true;
+  if (isOneOf(text, kOldFalseWords)) return false;
   return std::nullopt;
 }
 
 PlainKind ResolvePlain(std::string_view text) {
-  if (IsNullWord(text))
-    return PlainKind::null;
-  if (ParseBoolWord(text) || ParseOldBoolWord(text))
-    return PlainKind::boolean;
-  if (text == "<<")
-    return PlainKind::merge;
-  if (isNumber(text))
-    return PlainKind::number;
-  if (IsTimestamp(text))
-    return PlainKind::timestamp;
+  if (IsNullWord(text)) return PlainKind::null;
+  if (ParseBoolWord(text) || ParseOldBoolWord(text)) return PlainKind::boolean;
+  if (text == "<<") return PlainKind::merge;
+  if (isNumber(text)) return PlainKind::number;
+  if (IsTimestamp(text)) return PlainKind::timestamp;
   return PlainKind::text;
 }
 

@@ -48,14 +48,10 @@ Content scanContent(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const util::Rune rune = util::DecodeRune(text, pos);
     pos += rune.width;
-    if (rune.value == U'\n')
-      content.lineFeed = true;
-    if (rune.value == U'\t')
-      content.tab = true;
-    if (rune.value != U'\t' && mustEscape(rune.value))
-      content.otherEscape = true;
-    if (isUnicodeBreak(rune.value))
-      content.unicodeBreak = true;
+    if (rune.value == U'\n') content.lineFeed = true;
+    if (rune.value == U'\t') content.tab = true;
+    if (rune.value != U'\t' && mustEscape(rune.value)) content.otherEscape = true;
+    if (isUnicodeBreak(rune.value)) content.unicodeBreak = true;
   }
   return content;
 }
@@ -73,21 +69,16 @@ bool needsDoubleQuotes(std::string_view text, const Content& content) {
 // Whether a bare text would lose blanks or start a YAML indicator or comment.
 bool needsSingleQuotes(std::string_view text) {
   constexpr std::string_view kIndicators = "#,[]{}&*!|>'\"%@`";
-  if (text.front() == ' ' || text.back() == ' ')
-    return true;
-  if (kIndicators.find(text.front()) != std::string_view::npos)
-    return true;
+  if (text.front() == ' ' || text.back() == ' ') return true;
+  if (kIndicators.find(text.front()) != std::string_view::npos) return true;
   if ((text.front() == '-' || text.front() == '?' || text.front() == ':') &&
       (text.size() == 1 || text[1] == ' ')) {
     return true;
   }
-  if (text.starts_with("---") || text.starts_with("..."))
-    return true;
+  if (text.starts_with("---") || text.starts_with("...")) return true;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ':' && (i + 1 == text.size() || text[i + 1] == ' '))
-      return true;
-    if (text[i] == '#' && i > 0 && text[i - 1] == ' ')
-      return true;
+    if (text[i] == ':' && (i + 1 == text.size() || text[i + 1] == ' ')) return true;
+    if (text[i] == '#' && i > 0 && text[i - 1] == ' ') return true;
   }
   return false;
 }
@@ -96,8 +87,7 @@ std::string singleQuoted(std::string_view text) {
   std::string out = "'";
   for (const char c : text) {
     out += c;
-    if (c == '\'')
-      out += '\'';
+    if (c == '\'') out += '\'';
   }
   return out + "'";
 }
@@ -174,27 +164,21 @@ std::string literalBlock(std::string_view text) {
   const std::string_view body = text.substr(0, bodyEnd);
   const std::size_t trailingBreaks = text.size() - bodyEnd;
   std::string out = "|";
-  if (text.front() == ' ' || text.front() == '\t' || text.front() == '\n')
-    out += '2';
+  if (text.front() == ' ' || text.front() == '\t' || text.front() == '\n') out += '2';
   // A text of line feeds only has no content line, so only keeping all breaks reads it back.
   const bool keep = trailingBreaks >= 2 || body.empty();
-  if (trailingBreaks == 0)
-    out += '-';
-  if (keep)
-    out += '+';
+  if (trailingBreaks == 0) out += '-';
+  if (keep) out += '+';
   out += '\n';
   for (std::size_t start = 0;;) {
     const std::size_t end = std::min(body.find('\n', start), body.size());
     const std::string_view line = body.substr(start, end - start);
-    if (!line.empty())
-      out.append(kBlockIndent).append(line);
+    if (!line.empty()) out.append(kBlockIndent).append(line);
     out += '\n';
-    if (end == body.size())
-      break;
+    if (end == body.size()) break;
     start = end + 1;
   }
-  if (keep)
-    out.append(trailingBreaks - 1, '\n');
+  if (keep) out.append(trailingBreaks - 1, '\n');
   return out;
 }
 
@@ -209,24 +193,19 @@ std::string binaryBlock(const std::string& encoded) {
 }  // namespace
 
 std::string InlineText(std::string_view text) {
-  if (!util::IsValidUtf8(text))
-    return "!!binary " + EncodeBase64(text);
-  if (needsDoubleQuotes(text, scanContent(text)))
-    return doubleQuoted(text);
-  if (needsSingleQuotes(text))
-    return singleQuoted(text);
+  if (!util::IsValidUtf8(text)) return "!!binary " + EncodeBase64(text);
+  if (needsDoubleQuotes(text, scanContent(text))) return doubleQuoted(text);
+  if (needsSingleQuotes(text)) return singleQuoted(text);
   return std::string(text);
 }
 
 std::string TextItem(std::string_view text) {
   if (!util::IsValidUtf8(text)) {
     std::string encoded = EncodeBase64(text);
-    if (encoded.size() >= kBinaryLineLength)
-      return binaryBlock(encoded);
+    if (encoded.size() >= kBinaryLineLength) return binaryBlock(encoded);
     return "!!binary " + encoded + "\n";
   }
-  if (fitsLiteralBlock(text, scanContent(text)))
-    return literalBlock(text);
+  if (fitsLiteralBlock(text, scanContent(text))) return literalBlock(text);
   return InlineText(text) + "\n";
 }
 

@@ -15,8 +15,7 @@ class Scanner {
   bool AtEnd() const { return pos == text.size(); }
 
   bool Skip(char c) {
-    if (AtEnd() || text[pos] != c)
-      return false;
+    if (AtEnd() || text[pos] != c) return false;
     ++pos;
     return true;
   }
@@ -27,13 +26,11 @@ class Scanner {
     std::size_t count = 0;
     while (count < most && !AtEnd() && text[pos] >= '0' && text[pos] <= '9') {
       // Only fields of up to four digits are compared; a long fraction just has to be digits.
-      if (count < 4)
-        value = value * 10 + (text[pos] - '0');
+      if (count < 4) value = value * 10 + (text[pos] - '0');
       ++pos;
       ++count;
     }
-    if (count < least)
-      return std::nullopt;
+    if (count < least) return std::nullopt;
     return value;
   }
 
@@ -48,40 +45,31 @@ bool isLeapYear(int year) {
 
 int daysInMonth(int year, int month) {
   constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && isLeapYear(year))
-    return 29;
+  if (month == 2 && isLeapYear(year)) return 29;
   return kDays[month - 1];
 }
 
 bool scanDate(Scanner& scanner) {
   const auto year = scanner.Digits(4, 4);
-  if (!year || !scanner.Skip('-'))
-    return false;
+  if (!year || !scanner.Skip('-')) return false;
   const auto month = scanner.Digits(1, 2);
-  if (!month || *month < 1 || *month > 12 || !scanner.Skip('-'))
-    return false;
+  if (!month || *month < 1 || *month > 12 || !scanner.Skip('-')) return false;
   const auto day = scanner.Digits(1, 2);
   return day && *day >= 1 && *day <= daysInMonth(*year, *month);
 }
 
 // Hours, minutes and seconds of one or two digits, then an optional fraction.
 bool scanTime(Scanner& scanner) {
-  if (!scanner.Digits(1, 2) || !scanner.Skip(':'))
-    return false;
-  if (!scanner.Digits(1, 2) || !scanner.Skip(':'))
-    return false;
-  if (!scanner.Digits(1, 2))
-    return false;
-  if (scanner.Skip('.') && !scanner.Digits(1, static_cast<std::size_t>(-1)))
-    return false;
+  if (!scanner.Digits(1, 2) || !scanner.Skip(':')) return false;
+  if (!scanner.Digits(1, 2) || !scanner.Skip(':')) return false;
+  if (!scanner.Digits(1, 2)) return false;
+  if (scanner.Skip('.') && !scanner.Digits(1, static_cast<std::size_t>(-1))) return false;
   return true;
 }
 
 bool scanZone(Scanner& scanner) {
-  if (scanner.Skip('Z'))
-    return true;
-  if (!scanner.Skip('+') && !scanner.Skip('-'))
-    return false;
+  if (scanner.Skip('Z')) return true;
+  if (!scanner.Skip('+') && !scanner.Skip('-')) return false;
   return scanner.Digits(2, 2) && scanner.Skip(':') && scanner.Digits(2, 2);
 }
 
@@ -89,10 +77,8 @@ bool scanZone(Scanner& scanner) {
 
 bool IsTimestamp(std::string_view text) {
   Scanner scanner(text);
-  if (!scanDate(scanner))
-    return false;
-  if (scanner.AtEnd())
-    return true;
+  if (!scanDate(scanner)) return false;
+  if (scanner.AtEnd()) return true;
   if (scanner.Skip('T') || scanner.Skip('t')) {
     return scanTime(scanner) && scanZone(scanner) && scanner.AtEnd();
   }

@@ -63,7 +63,8 @@ TEST_F(CommandsTest, FailuresEndInOneFatalLineWithStatusOne) {
   };
   const Row rows[] = {
       {{"get-custom-port", "two"},
-       "Ошибка преобразования custom-port в целое число: ParseInt: parsing \"two\": invalid syntax"},
+       "Ошибка преобразования custom-port в целое число: ParseInt: parsing \"two\": invalid "
+       "syntax"},
       {{"get-custom-port", "99999999999999999999"},
        "Ошибка преобразования custom-port в целое число: ParseInt: parsing "
        "\"99999999999999999999\": value out of range"},
@@ -108,8 +109,9 @@ TEST_F(CommandsTest, AMissingStateFileIsReportedAndNeverCreated) {
   EXPECT_EQ(set.status, 1);
   EXPECT_FALSE(testing_support::Exists(bootMessage));
   const auto get = run({"get-boot-message"});
-  EXPECT_EQ(FatalMessage(get.err), "При выполнении команды get-boot-message произошла ошибка: open " +
-                                       bootMessage + ": no such file or directory");
+  EXPECT_EQ(FatalMessage(get.err),
+            "При выполнении команды get-boot-message произошла ошибка: open " + bootMessage +
+                ": no such file or directory");
 }
 
 TEST_F(CommandsTest, ExtraArgumentsAreIgnored) {
@@ -124,8 +126,9 @@ TEST_F(CommandsTest, AnUnloadableControlFileEndsEveryInvocation) {
   for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"bogus"}, {}}) {
     const auto outcome = run(args);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(FatalMessage(outcome.err), "Ошибка при создании хранилища druskControlStorage: open " +
-                                             control + ": no such file or directory");
+    EXPECT_EQ(FatalMessage(outcome.err),
+              "Ошибка при создании хранилища druskControlStorage: open " + control +
+                  ": no such file or directory");
     EXPECT_EQ(outcome.status, 1);
   }
 }
@@ -135,8 +138,8 @@ TEST_F(CommandsTest, AnUnloadableBootEnvironmentEndsEveryInvocation) {
   std::remove(env.c_str());
   const auto outcome = run({"set-pinout"});
   EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(FatalMessage(outcome.err),
-            "Ошибка при создании хранилища druskEnvStorage: open " + env + ": no such file or directory");
+  EXPECT_EQ(FatalMessage(outcome.err), "Ошибка при создании хранилища druskEnvStorage: open " +
+                                           env + ": no such file or directory");
   EXPECT_EQ(outcome.status, 1);
 }
 

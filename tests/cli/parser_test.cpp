@@ -26,7 +26,9 @@ std::string describe(const std::vector<std::string>& args) {
 }
 
 // Names each row after its command line in test listings.
-void PrintTo(const Row& row, std::ostream* out) { *out << describe(row.args); }
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << describe(row.args);
+}
 
 class ParserTest : public testing::TestWithParam<Row> {};
 
@@ -69,27 +71,28 @@ std::string invalidLevel(const std::string& level) {
 
 INSTANTIATE_TEST_SUITE_P(
     Help, ParserTest,
-    testing::Values(Row{{}, kRootHelp, ""}, Row{{"--help"}, kRootHelp, ""},
-                    Row{{"-h"}, kRootHelp, ""}, Row{{"help"}, kRootHelp, ""},
-                    Row{{"--help=false"}, kRootHelp, ""}, Row{{"--", "get-pinout"}, kRootHelp, ""},
-                    Row{{"set-pinout", "--help"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
-                    Row{{"help", "set-pinout"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
-                    Row{{"help", "set-pinout", "extra"}, "Устанавливает pinout\n\n" + kSetPinoutUsage,
-                        ""},
-                    Row{{"-h", "set-pinout"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
-                    Row{{"set-pinout", "2", "-h=true"}, "Устанавливает pinout\n\n" + kSetPinoutUsage,
-                        ""},
-                    Row{{"set-console", "--help"},
-                        "Устанавливает текущий консольный порт\n\n" +
-                            CommandUsage("set-console [console-type]", "set-console"),
-                        ""},
-                    Row{{"help", "help"}, kHelpHelp, ""}, Row{{"completion"}, kCompletionHelp, ""},
-                    Row{{"completion", "foo"}, kCompletionHelp, ""},
-                    Row{{"help", "completion", "foo"}, kCompletionHelp, ""},
-                    Row{{"help", "no-such-command"}, "",
-                        "Unknown help topic [`no-such-command`]\n" + kRootUsageWithoutFlags},
-                    Row{{"help", "a`b", "c"}, "",
-                        "Unknown help topic [\"a`b\" `c`]\n" + kRootUsageWithoutFlags}));
+    testing::Values(
+        Row{{}, kRootHelp, ""}, Row{{"--help"}, kRootHelp, ""}, Row{{"-h"}, kRootHelp, ""},
+        Row{{"help"}, kRootHelp, ""}, Row{{"--help=false"}, kRootHelp, ""},
+        Row{{"--", "get-pinout"}, kRootHelp, ""},
+        Row{{"set-pinout", "--help"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
+        Row{{"help", "set-pinout"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
+        Row{{"help", "set-pinout", "extra"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
+        Row{{"-h", "set-pinout"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
+        Row{{"set-pinout", "2", "-h=true"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
+        Row{{"set-console", "--help"},
+            "Устанавливает текущий консольный порт\n\n" +
+                CommandUsage("set-console [console-type]", "set-console"),
+            ""},
+        Row{{"help", "help"}, kHelpHelp, ""}, Row{{"completion"}, kCompletionHelp, ""},
+        Row{{"completion", "foo"}, kCompletionHelp, ""},
+        Row{{"help", "completion", "foo"}, kCompletionHelp, ""},
+        Row{{"help", "no-such-command"},
+            "",
+            "Unknown help topic [`no-such-command`]\n" + kRootUsageWithoutFlags},
+        Row{{"help", "a`b", "c"},
+            "",
+            "Unknown help topic [\"a`b\" `c`]\n" + kRootUsageWithoutFlags}));
 
 INSTANTIATE_TEST_SUITE_P(
     UnknownCommands, ParserTest,
@@ -99,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         Row{{"get-pinot"}, "", unknownCommand("get-pinot", {"get-pinout", "set-pinout"})},
         Row{{"get"},
             "",
-            unknownCommand("get", {"get-pinout", "get-custom-port", "get-console",
-                                   "get-boot-message", "get-kernel-log-level",
-                                   "get-i2c-fast-mode"})},
+            unknownCommand("get",
+                           {"get-pinout", "get-custom-port", "get-console", "get-boot-message",
+                            "get-kernel-log-level", "get-i2c-fast-mode"})},
         Row{{"complet"}, "", unknownCommand("complet", {"completion"})},
         Row{{"hel"}, "", unknownCommand("hel", {})},
         Row{{"--help", "bogus"}, "", unknownCommand("bogus", {})},
@@ -110,17 +113,20 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     ArgumentsAndFlags, ParserTest,
     testing::Values(
-        Row{{"set-pinout"}, "",
+        Row{{"set-pinout"},
+            "",
             "Error: requires at least 1 arg(s), only received 0\n" + kSetPinoutUsage + "\n"},
-        Row{{"set-custom-port", "2"}, "",
+        Row{{"set-custom-port", "2"},
+            "",
             "Error: requires at least 2 arg(s), only received 1\n" +
-                CommandUsage("set-custom-port [customPort] [interface]", "set-custom-port") +
-                "\n"},
-        Row{{"set-i2c-fast-mode", "--", "1"}, "",
+                CommandUsage("set-custom-port [customPort] [interface]", "set-custom-port") + "\n"},
+        Row{{"set-i2c-fast-mode", "--", "1"},
+            "",
             "Error: requires at least 2 arg(s), only received 1\n" +
                 CommandUsage("set-i2c-fast-mode [i2c-order] [fast-mode]", "set-i2c-fast-mode") +
                 "\n"},
-        Row{{"set-kernel-log-level"}, "",
+        Row{{"set-kernel-log-level"},
+            "",
             "Error: требуется указать уровень логирования\n" + kSetLogLevelUsage + "\n"},
         Row{{"set-kernel-log-level", "8"}, "", invalidLevel("8")},
         Row{{"set-kernel-log-level", "+3"}, "", invalidLevel("+3")},
@@ -128,21 +134,26 @@ INSTANTIATE_TEST_SUITE_P(
         Row{{"set-kernel-log-level", "256"}, "", invalidLevel("256")},
         Row{{"set-kernel-log-level", ""}, "", invalidLevel("")},
         Row{{"set-kernel-log-level", "--", "-1"}, "", invalidLevel("-1")},
-        Row{{"set-kernel-log-level", "-1"}, "",
+        Row{{"set-kernel-log-level", "-1"},
+            "",
             "Error: unknown shorthand flag: '1' in -1\n" + kSetLogLevelUsage + "\n"},
-        Row{{"get-custom-port", "-1"}, "",
+        Row{{"get-custom-port", "-1"},
+            "",
             "Error: unknown shorthand flag: '1' in -1\n" +
                 CommandUsage("get-custom-port [custom-port]", "get-custom-port") + "\n"},
         Row{{"--version"}, "", "Error: unknown flag: --version\n" + kRootHelp + "\n"},
-        Row{{"--version", "get-pinout"}, "",
+        Row{{"--version", "get-pinout"},
+            "",
             "Error: unknown flag: --version\n" + CommandUsage("get-pinout", "get-pinout") + "\n"},
         Row{{"set-pinout", "---x"}, "", "Error: bad flag syntax: ---x\n" + kSetPinoutUsage + "\n"},
-        Row{{"set-pinout", "--help=maybe"}, "",
+        Row{{"set-pinout", "--help=maybe"},
+            "",
             "Error: invalid argument \"maybe\" for \"-h, --help\" flag: ParseBool: parsing "
             "\"maybe\": invalid syntax\n" +
                 kSetPinoutUsage + "\n"},
         Row{{"help", "-x"}, "", "Error: unknown shorthand flag: 'x' in -x\n" + kHelpUsage + "\n"},
-        Row{{"completion", "bash", "x"}, "",
+        Row{{"completion", "bash", "x"},
+            "",
             "Error: unknown command \"x\" for \"drusk-control completion bash\"\n" + kBashUsage +
                 "\n"}));
 

@@ -55,8 +55,8 @@ inline const std::string kRootHelp =
 
 // The usage block of one of the twelve commands, given its use line and name.
 inline std::string CommandUsage(const std::string& useLine, const std::string& name) {
-  return "Usage:\n  drusk-control " + useLine + " [flags]\n\nFlags:\n  -h, --help   help for " + name +
-         "\n";
+  return "Usage:\n  drusk-control " + useLine + " [flags]\n\nFlags:\n  -h, --help   help for " +
+         name + "\n";
 }
 
 inline const std::string kCompletionHelp =

@@ -16,7 +16,8 @@ struct FlagsRow {
 class ParseFlagsTest : public testing::TestWithParam<FlagsRow> {};
 
 TEST_P(ParseFlagsTest, SplitsFlagsFromArguments) {
-  Command command{.use = "shell", .flags = {{"no-descriptions", 0, "disable completion descriptions"}}};
+  Command command{.use = "shell",
+                  .flags = {{"no-descriptions", 0, "disable completion descriptions"}}};
   const FlagsRow& row = GetParam();
   const auto parsed = cmdline::ParseFlags(command, row.args);
   if (!row.error.empty()) {
@@ -34,8 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FlagsRow{{"a", "-h", "b"}, {"a", "b"}, {"help"}, ""},
         FlagsRow{{"--help=false", "a"}, {"a"}, {}, ""},
-        FlagsRow{{"--help", "--help=0"}, {}, {}, ""},
-        FlagsRow{{"-h=F"}, {}, {}, ""},
+        FlagsRow{{"--help", "--help=0"}, {}, {}, ""}, FlagsRow{{"-h=F"}, {}, {}, ""},
         FlagsRow{{"-hh"}, {}, {"help"}, ""},
         FlagsRow{{"--no-descriptions", "-"}, {"-"}, {"no-descriptions"}, ""},
         FlagsRow{{"", "x"}, {"", "x"}, {}, ""},
@@ -60,7 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "\"on\": invalid syntax"}));
 
 TEST(FlagsOf, ListsHelpWithTheCommandsOwnFlagsByName) {
-  Command command{.use = "zsh", .flags = {{"no-descriptions", 0, "disable completion descriptions"}}};
+  Command command{.use = "zsh",
+                  .flags = {{"no-descriptions", 0, "disable completion descriptions"}}};
   const auto flags = cmdline::FlagsOf(command);
   ASSERT_EQ(flags.size(), 2u);
   EXPECT_EQ(flags[0].name, "help");

@@ -12,7 +12,7 @@ TEST(EditDistance, CountsByteEdits) {
     std::size_t distance;
   };
   const Row rows[] = {
-      {"", "", 0},      {"", "abc", 3},        {"abc", "", 3},        {"get", "get", 0},
+      {"", "", 0},       {"", "abc", 3},           {"abc", "", 3},          {"get", "get", 0},
       {"get", "gte", 2}, {"kitten", "sitting", 3}, {"pinuot", "pinout", 2}, {"я", "z", 2},
   };
   for (const Row& row : rows) {

@@ -40,27 +40,33 @@ INSTANTIATE_TEST_SUITE_P(
         Example{"i2c3-fast-mode uart3 1200GHz",
                 {"1200GHz", "", {"uart3"}, {"", "", kI2C3}},
                 "1200GHz  uart3 i2c3-fast-mode"},
-        Example{"uart3 i2c2-fast-mode", {"", "", {"uart3"}, {"", kI2C2, ""}}, "uart3 i2c2-fast-mode"},
-        Example{"1200GHz i2c2-fast-mode", {"1200GHz", "", {}, {"", kI2C2, ""}},
+        Example{
+            "uart3 i2c2-fast-mode", {"", "", {"uart3"}, {"", kI2C2, ""}}, "uart3 i2c2-fast-mode"},
+        Example{"1200GHz i2c2-fast-mode",
+                {"1200GHz", "", {}, {"", kI2C2, ""}},
                 "1200GHz   i2c2-fast-mode"},
-        Example{"1200GHz i2c1-fast-mode", {"1200GHz", "", {}, {kI2C1, "", ""}},
+        Example{"1200GHz i2c1-fast-mode",
+                {"1200GHz", "", {}, {kI2C1, "", ""}},
                 "1200GHz  i2c1-fast-mode"},
         Example{"", {"", "", {}, {"", "", ""}}, ""},
-        Example{"1008GHz uart3 1416GHz", {"1416GHz", "", {"uart3"}, {"", "", ""}},
-                "1416GHz  uart3"},
+        Example{
+            "1008GHz uart3 1416GHz", {"1416GHz", "", {"uart3"}, {"", "", ""}}, "1416GHz  uart3"},
         Example{"ai2c1-fast-modeb", {"", "", {"ab"}, {kI2C1, "", ""}}, "ab i2c1-fast-mode"},
-        Example{"profile-ver1200GHz", {"1200GHz", "", {"profile-ver"}, {"", "", ""}},
+        Example{"profile-ver1200GHz",
+                {"1200GHz", "", {"profile-ver"}, {"", "", ""}},
                 "1200GHz  profile-ver"},
         Example{"1.2GHz uart3", {"2GHz", "", {"1.", "uart3"}, {"", "", ""}}, "2GHz  1. uart3"},
         // Separators: tabs, line ends and form feeds split tokens, a vertical tab does not.
-        Example{"uart3\tspi1\r\nfoo\fbar\vbaz", {"", "", {"uart3", "spi1", "foo", "bar\vbaz"}, {}},
+        Example{"uart3\tspi1\r\nfoo\fbar\vbaz",
+                {"", "", {"uart3", "spi1", "foo", "bar\vbaz"}, {}},
                 "uart3 spi1 foo bar\vbaz"},
         // Look-alikes of the special tokens are interfaces.
         Example{"GHz 12ghz profile-ver I2C1-fast-mode порт.1",
                 {"", "", {"GHz", "12ghz", "profile-ver", "I2C1-fast-mode", "порт.1"}, {}},
                 "GHz 12ghz profile-ver I2C1-fast-mode порт.1"},
         Example{"profile-ver1 x profile-ver2 i2c2-fast-mode i2c2-fast-mode",
-                {"", "profile-ver2", {"x"}, {"", kI2C2, ""}}, "profile-ver2 x i2c2-fast-mode"}));
+                {"", "profile-ver2", {"x"}, {"", kI2C2, ""}},
+                "profile-ver2 x i2c2-fast-mode"}));
 
 TEST(OverlaysString, ComposesRecordsThatTheModelChanged) {
   Overlays several{"1368GHz", "profile-ver1", {"uart3 spi1"}, {}};
@@ -69,6 +75,8 @@ TEST(OverlaysString, ComposesRecordsThatTheModelChanged) {
   EXPECT_EQ(emptyInterface.String(), "1368GHz profile-ver1  i2c1-fast-mode");
 }
 
-TEST(OverlaysString, EmptyRecordIsTwoBlanks) { EXPECT_EQ(Overlays{}.String(), "  "); }
+TEST(OverlaysString, EmptyRecordIsTwoBlanks) {
+  EXPECT_EQ(Overlays{}.String(), "  ");
+}
 
 }  // namespace

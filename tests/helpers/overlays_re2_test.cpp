@@ -64,8 +64,7 @@ class Re2Pattern {
 const Re2Pattern& Compiled(OverlaysPattern pattern) {
   static const std::vector<Re2Pattern> compiled = [] {
     std::vector<Re2Pattern> all;
-    for (const OverlaysPattern each : kPatterns)
-      all.emplace_back(helpers::Notation(each));
+    for (const OverlaysPattern each : kPatterns) all.emplace_back(helpers::Notation(each));
     return all;
   }();
   return compiled[static_cast<std::size_t>(pattern)];
@@ -93,8 +92,7 @@ Overlays ParseWithRe2(std::string_view line) {
                                  OverlaysPattern::i2c3FastMode};
   for (std::size_t bus = 0; bus < 3; ++bus) {
     const RE2& re = Compiled(i2c[bus]).re();
-    if (RE2::PartialMatch(working, re))
-      record.I2CFastMode[bus] = helpers::Notation(i2c[bus]);
+    if (RE2::PartialMatch(working, re)) record.I2CFastMode[bus] = helpers::Notation(i2c[bus]);
     RE2::GlobalReplace(&working, re, "");
   }
   for (const Match& match : Compiled(OverlaysPattern::interfaces).FindAll(working)) {
@@ -153,8 +151,7 @@ std::vector<std::string> GenerateCorpus() {
   for (int i = 0; i < 20000; ++i) {
     const std::size_t pieces = random() % 24;
     std::string line;
-    for (std::size_t p = 0; p < pieces; ++p)
-      line += kPieces[random() % kPieces.size()];
+    for (std::size_t p = 0; p < pieces; ++p) line += kPieces[random() % kPieces.size()];
     lines.push_back(std::move(line));
   }
   return lines;
@@ -179,31 +176,26 @@ TEST(OverlaysNotation, FindAllAgreesWithRe2) {
     for (const std::string& line : Corpus()) {
       const auto scanned = helpers::FindAll(pattern, line);
       const auto expected = Compiled(pattern).FindAll(line);
-      if (scanned == expected)
-        continue;
+      if (scanned == expected) continue;
       ADD_FAILURE() << helpers::Notation(pattern) << " on " << util::Quote(line)
                     << "\n  scanner: " << Describe(scanned)
                     << "\n  RE2:     " << Describe(expected);
-      if (++mismatches == 5)
-        break;
+      if (++mismatches == 5) break;
     }
   }
 }
 
 TEST(OverlaysNotation, ParseOverlaysAgreesWithRe2Reference) {
-  for (const OverlaysPattern pattern : kPatterns)
-    ASSERT_TRUE(Compiled(pattern).ok());
+  for (const OverlaysPattern pattern : kPatterns) ASSERT_TRUE(Compiled(pattern).ok());
   int mismatches = 0;
   for (const std::string& line : Corpus()) {
     const auto parsed = helpers::ParseOverlays(line);
     ASSERT_TRUE(parsed.has_value()) << util::Quote(line);
     const Overlays reference = ParseWithRe2(line);
-    if (*parsed == reference)
-      continue;
+    if (*parsed == reference) continue;
     ADD_FAILURE() << "on " << util::Quote(line) << "\n  scanner: " << Describe(*parsed)
                   << "\n  RE2:     " << Describe(reference);
-    if (++mismatches == 5)
-      break;
+    if (++mismatches == 5) break;
   }
 }
 

@@ -17,11 +17,9 @@ struct Expansion {
 
 std::expected<std::string, util::Error> expandV(const std::string& file) {
   const auto document = ini::Read(file);
-  if (!document)
-    return std::unexpected(document.error());
+  if (!document) return std::unexpected(document.error());
   const auto key = document->Default().Lookup("v");
-  if (!key)
-    return std::unexpected(key.error());
+  if (!key) return std::unexpected(key.error());
   return ini::Expand(document->Default(), **key);
 }
 

@@ -16,15 +16,13 @@ constexpr int kMillion = 1000000;
 std::string repeat(std::string_view piece, int count) {
   std::string text;
   text.reserve(piece.size() * static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i)
-    text += piece;
+  for (int i = 0; i < count; ++i) text += piece;
   return text;
 }
 
 TEST(LargeInput, AMillionKeysLoadAndWriteBack) {
   std::string file;
-  for (int i = 0; i < kMillion - 1000; ++i)
-    file += "key" + std::to_string(i) + "=value\n";
+  for (int i = 0; i < kMillion - 1000; ++i) file += "key" + std::to_string(i) + "=value\n";
   file += repeat("-=auto\n", 1000);
   file += "key0=last\n";
   auto document = ini::Read(file);

@@ -26,10 +26,8 @@ struct Rewrite {
 std::expected<std::string, util::Error> rewrite(const std::string& before,
                                                 const std::optional<Assignment>& set) {
   auto document = ini::Read(before);
-  if (!document)
-    return std::unexpected(document.error());
-  if (set)
-    document->Default().Set(set->key, set->value);
+  if (!document) return std::unexpected(document.error());
+  if (set) document->Default().Set(set->key, set->value);
   return ini::Write(*document);
 }
 

@@ -84,12 +84,9 @@ class Generator {
 
 // The form the writing rules name for a value, as its quote text.
 std::string statedQuote(std::string_view value) {
-  if (value.find_first_of("\n`") != std::string_view::npos)
-    return "\"\"\"";
-  if (value.find_first_of("#;") != std::string_view::npos)
-    return "`";
-  if (util::TrimUnicodeSpace(value).size() != value.size())
-    return "\"";
+  if (value.find_first_of("\n`") != std::string_view::npos) return "\"\"\"";
+  if (value.find_first_of("#;") != std::string_view::npos) return "`";
+  if (util::TrimUnicodeSpace(value).size() != value.size()) return "\"";
   return "";
 }
 
@@ -102,8 +99,7 @@ bool readsBackWith(std::string_view quote, const std::string& value) {
 
 bool anyFormReadsBack(const std::string& value) {
   for (const std::string_view quote : {"", "\"", "`", "\"\"\""}) {
-    if (readsBackWith(quote, value))
-      return true;
+    if (readsBackWith(quote, value)) return true;
   }
   return false;
 }
@@ -163,8 +159,7 @@ TEST(RoundTrip, GeneratedValuesReadBackUnchanged) {
     const std::string& key = keys[generate.Below(keys.size())];
     SCOPED_TRACE(key + " = " + util::Quote(value));
     checkRoundTrip(*base, key, value);
-    if (testing::Test::HasFatalFailure())
-      return;
+    if (testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -242,8 +237,7 @@ TEST(RoundTrip, GeneratedFilesLoadAndWriteBackOrFailCleanly) {
     }
     SCOPED_TRACE(util::Quote(file));
     checkFile(file, generate);
-    if (testing::Test::HasFatalFailure())
-      return;
+    if (testing::Test::HasFatalFailure()) return;
   }
 }
 
@@ -257,8 +251,7 @@ TEST(RoundTrip, RandomBytesLoadOrFailCleanly) {
     }
     SCOPED_TRACE(util::Quote(file));
     checkFile(file, generate);
-    if (testing::Test::HasFatalFailure())
-      return;
+    if (testing::Test::HasFatalFailure()) return;
   }
 }
 

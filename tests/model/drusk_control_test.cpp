@@ -83,8 +83,7 @@ struct StrictStores {
 // A result as text, so that rows of different result types fit one table.
 template <typename T>
 std::string Text(const Result<T>& result) {
-  if (!result)
-    return "error: " + result.error().text;
+  if (!result) return "error: " + result.error().text;
   if constexpr (std::is_void_v<T>) {
     return "ok";
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -107,14 +106,12 @@ struct Forwarding {
 
 template <typename T>
 Result<T> Answer(bool fail, T value) {
-  if (fail)
-    return Failure();
+  if (fail) return Failure();
   return value;
 }
 
 Result<void> Done(bool fail) {
-  if (fail)
-    return Failure();
+  if (fail) return Failure();
   return {};
 }
 
@@ -349,14 +346,12 @@ class Journal {
   template <typename T>
   Result<T> Step(const std::string& call, T value) {
     calls_.push_back(call);
-    if (call == failAt_)
-      return Failure("failed at " + call);
+    if (call == failAt_) return Failure("failed at " + call);
     return value;
   }
   Result<void> Step(const std::string& call) {
     calls_.push_back(call);
-    if (call == failAt_)
-      return Failure("failed at " + call);
+    if (call == failAt_) return Failure("failed at " + call);
     return {};
   }
   const std::vector<std::string>& Calls() const { return calls_; }

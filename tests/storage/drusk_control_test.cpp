@@ -302,8 +302,7 @@ TEST(DruskControlStorage, HostileFilesFailToLoad) {
   for (char level = 'b'; level <= 'j'; ++level) {
     const std::string previous = std::string("*") + static_cast<char>(level - 1);
     laughs += std::string(1, level) + ": &" + std::string(1, level) + " [";
-    for (int i = 0; i < 9; ++i)
-      laughs += previous + (i < 8 ? ", " : "]\n");
+    for (int i = 0; i < 9; ++i) laughs += previous + (i < 8 ? ", " : "]\n");
   }
   laughs += "pinout: *j\n";
   WriteFile(dir / "laughs.yml", laughs);
@@ -323,8 +322,7 @@ TEST(DruskControlStorage, ALargeFileLoads) {
   std::string content = "custom_pinout:\n";
   const std::size_t items = 3'000'000;
   content.reserve(items * 16);
-  for (std::size_t i = 0; i < items; ++i)
-    content += "    - uart3 spi\n";
+  for (std::size_t i = 0; i < items; ++i) content += "    - uart3 spi\n";
   WriteFile(dir / "large.yml", content);
   auto loaded = NewDruskControlStorage(dir / "large.yml");
   ASSERT_TRUE(loaded.has_value()) << loaded.error().text;

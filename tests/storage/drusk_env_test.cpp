@@ -190,8 +190,7 @@ TEST_F(DruskEnvStore, FailedWriteKeepsTheOldFileAndReportsIt) {
 }
 
 TEST_F(DruskEnvStore, ReadOnlyDirectoryDoesNotStopRoot) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "needs root";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
   auto store = load("console=old\n");
   ASSERT_TRUE(store.has_value()) << store.error().text;
   ASSERT_EQ(chmod(dir.Path().c_str(), 0555), 0);

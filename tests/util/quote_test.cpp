@@ -31,8 +31,7 @@ TEST(Quote, EscapesWhatIsNotPrintable) {
       {"\xC0\xAF", R"("\xc0\xaf")"},          // overlong '/'
       {"\xED\xA0\x80", R"("\xed\xa0\x80")"},  // surrogate
   };
-  for (const auto& [text, quoted] : cases)
-    EXPECT_EQ(util::Quote(text), quoted) << quoted;
+  for (const auto& [text, quoted] : cases) EXPECT_EQ(util::Quote(text), quoted) << quoted;
 }
 
 TEST(QuoteByte, ReadsTheByteAsACharacter) {
@@ -41,8 +40,7 @@ TEST(QuoteByte, ReadsTheByteAsACharacter) {
       {'\n', R"('\n')"},     {0, R"('\x00')"},  {0x7F, R"('\x7f')"}, {0x85, R"('\u0085')"},
       {0xA0, R"('\u00a0')"}, {0xD0, "'Ð'"},     {0xFF, "'ÿ'"},
   };
-  for (const auto& [byte, quoted] : cases)
-    EXPECT_EQ(util::QuoteByte(byte), quoted) << quoted;
+  for (const auto& [byte, quoted] : cases) EXPECT_EQ(util::QuoteByte(byte), quoted) << quoted;
 }
 
 TEST(QuoteList, BackquotesWordsUnlessThatHidesSomething) {

@@ -87,8 +87,7 @@ TEST(ReplaceFile, KeepsModeOfExistingFile) {
 }
 
 TEST(ReplaceFile, KeepsOwnerOfExistingFile) {
-  if (geteuid() != 0)
-    GTEST_SKIP() << "changing a file's owner needs root";
+  if (geteuid() != 0) GTEST_SKIP() << "changing a file's owner needs root";
   TempDir dir;
   const std::string path = dir / "file";
   WriteFile(path, "old", 0640);
@@ -151,8 +150,7 @@ TEST(ReplaceFile, FollowsSymbolicLinksAndKeepsThem) {
     ASSERT_TRUE(ReplaceFile(path, "new", 0644).has_value()) << name;
     EXPECT_EQ(ReadFile(file), "new") << name;
     EXPECT_EQ(ModeOf(file), 0600u) << name;
-    for (const auto& [link, target] : links)
-      EXPECT_TRUE(IsLink(dir / link)) << name << " " << link;
+    for (const auto& [link, target] : links) EXPECT_TRUE(IsLink(dir / link)) << name << " " << link;
     EXPECT_EQ(ListDirectory(dir / "real"), realListing) << name;
     EXPECT_EQ(ListDirectory(dir / "links"), linksListing) << name;
   }
@@ -254,8 +252,7 @@ class ReplaceFileOnSmallFileSystem : public testing::Test {
     mounted_ = true;
   }
   void TearDown() override {
-    if (mounted_)
-      umount2(dir_.Path().c_str(), MNT_DETACH);
+    if (mounted_) umount2(dir_.Path().c_str(), MNT_DETACH);
   }
   std::string Path(const std::string& name) const { return dir_ / name; }
   const std::string& Directory() const { return dir_.Path(); }

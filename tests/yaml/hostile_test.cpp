@@ -12,8 +12,7 @@ namespace {
 std::string repeat(const std::string& piece, std::size_t count) {
   std::string out;
   out.reserve(piece.size() * count);
-  for (std::size_t i = 0; i < count; ++i)
-    out += piece;
+  for (std::size_t i = 0; i < count; ++i) out += piece;
   return out;
 }
 
@@ -35,8 +34,7 @@ std::string billionLaughs(bool merge) {
   std::string input = "l0: &l0 [lol, lol, lol, lol, lol, lol, lol, lol, lol]\n";
   for (int level = 1; level <= 9; ++level) {
     std::string items = numbered("*l", level - 1);
-    for (int i = 1; i < 9; ++i)
-      items += ", " + numbered("*l", level - 1);
+    for (int i = 1; i < 9; ++i) items += ", " + numbered("*l", level - 1);
     input += numbered("l", level);
     input += numbered(": &l", level);
     input += merge ? " {<<: [" : " [";
@@ -88,8 +86,7 @@ TEST(Hostile, DeepNestingFailsAtTheLimit) {
   EXPECT_EQ(errorOf(repeat("- ", 100000) + "x\n"), kTooDeep);
   EXPECT_EQ(errorOf(repeat("[", 1001) + repeat("]", 1001)), kTooDeep);
   std::string block;
-  for (std::size_t depth = 0; depth < 1100; ++depth)
-    block += std::string(depth, ' ') + "-\n";
+  for (std::size_t depth = 0; depth < 1100; ++depth) block += std::string(depth, ' ') + "-\n";
   EXPECT_EQ(errorOf(block), "yaml: line 1001: collections nest deeper than 1000 levels");
 }
 
@@ -97,8 +94,7 @@ TEST(Hostile, NestingUpToTheLimitIsRead) {
   const auto document = yaml::Parse(repeat("[", 1000) + repeat("]", 1000));
   ASSERT_TRUE(document.has_value()) << document.error().text;
   yaml::Node node = *document->Root();
-  for (int depth = 1; depth < 1000; ++depth)
-    node = node.Item(0);
+  for (int depth = 1; depth < 1000; ++depth) node = node.Item(0);
   EXPECT_EQ(node.Size(), 0u);
 }
 
@@ -127,8 +123,7 @@ TEST(Hostile, LargeListIsRead) {
 
 TEST(Hostile, LargeMappingsAndScalarsAreRead) {
   std::string input;
-  for (int i = 0; i < 200000; ++i)
-    input += numbered("key", i) + ": x\n";
+  for (int i = 0; i < 200000; ++i) input += numbered("key", i) + ": x\n";
   input += "long: " + std::string(20'000'000, 'y') + "\n";
   const auto document = yaml::Parse(input);
   ASSERT_TRUE(document.has_value()) << document.error().text;

@@ -70,8 +70,7 @@ TEST(Parse, NullAndMergeKeyAsYamlDefinesThem) {
       Parse("[~, null, Null, NULL, !!null x, '~', \"\", !!str null, nULL, !!null '']\n");
   const Node root = rootOf(document);
   std::vector<bool> nulls;
-  for (std::size_t i = 0; i < root.Size(); ++i)
-    nulls.push_back(root.Item(i).IsNull());
+  for (std::size_t i = 0; i < root.Size(); ++i) nulls.push_back(root.Item(i).IsNull());
   EXPECT_EQ(nulls,
             (std::vector<bool>{true, true, true, true, true, false, false, false, false, true}));
   const auto blockDocument = Parse("- \n- x\n");
@@ -182,8 +181,7 @@ TEST(Parse, FailsWithTheLineOfTheProblem) {
 
 TEST(Parse, DuplicateKeysInLargeMappings) {
   std::string input;
-  for (int i = 0; i < 100; ++i)
-    input += "key" + std::to_string(i) + ": x\n";
+  for (int i = 0; i < 100; ++i) input += "key" + std::to_string(i) + ": x\n";
   ASSERT_TRUE(Parse(input).has_value());
   input += "key42: y\n";
   const auto document = Parse(input);

@@ -14,10 +14,8 @@ namespace {
 
 // The text that an item stands for, as the control file's reader takes it.
 std::optional<std::string> itemText(const yaml::Node& item) {
-  if (!item.IsScalar() || item.IsNull())
-    return std::nullopt;
-  if (item.Tag() == yaml::kBinaryTag)
-    return yaml::DecodeBase64(item.Value());
+  if (!item.IsScalar() || item.IsNull()) return std::nullopt;
+  if (item.Tag() == yaml::kBinaryTag) return yaml::DecodeBase64(item.Value());
   return std::string(item.Value());
 }
 
@@ -29,8 +27,7 @@ void expectRoundTrip(const std::vector<std::string>& texts) {
   ASSERT_TRUE(document.has_value()) << document.error().text << "\n" << writer.Text();
   const auto list = document->Root()->Get("texts");
   ASSERT_TRUE(list.has_value()) << writer.Text();
-  if (texts.empty())
-    return;
+  if (texts.empty()) return;
   ASSERT_TRUE(list->IsSequence()) << writer.Text();
   ASSERT_EQ(list->Size(), texts.size()) << writer.Text();
   for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -133,8 +130,7 @@ const std::vector<std::string> kPieces = {
 std::string randomText(std::mt19937& random) {
   std::string text;
   const std::uint32_t pieces = random() % 9;
-  for (std::uint32_t i = 0; i < pieces; ++i)
-    text += kPieces[random() % kPieces.size()];
+  for (std::uint32_t i = 0; i < pieces; ++i) text += kPieces[random() % kPieces.size()];
   return text;
 }
 
@@ -142,21 +138,17 @@ TEST(RoundTrip, EveryPieceAloneAndInPairs) {
   std::vector<std::string> texts;
   for (const std::string& first : kPieces) {
     texts.push_back(first);
-    for (const std::string& second : kPieces)
-      texts.push_back(first + second);
+    for (const std::string& second : kPieces) texts.push_back(first + second);
   }
-  for (const std::string& text : texts)
-    expectRoundTrip({text});
+  for (const std::string& text : texts) expectRoundTrip({text});
   expectRoundTrip(texts);
 }
 
 TEST(RoundTrip, GeneratedTexts) {
   std::mt19937 random(20240601);  // fixed: a failure must be reproducible
   std::vector<std::string> texts;
-  for (int i = 0; i < 30000; ++i)
-    texts.push_back(randomText(random));
-  for (const std::string& text : texts)
-    expectRoundTrip({text});
+  for (int i = 0; i < 30000; ++i) texts.push_back(randomText(random));
+  for (const std::string& text : texts) expectRoundTrip({text});
   expectRoundTrip(texts);
 }
 
@@ -170,22 +162,18 @@ TEST(RoundTrip, BreaksAndBlanksAtBothEnds) {
       }
     }
   }
-  for (const std::string& text : texts)
-    expectRoundTrip({text});
+  for (const std::string& text : texts) expectRoundTrip({text});
   expectRoundTrip(texts);
 }
 
 TEST(RoundTrip, LongTexts) {
   std::mt19937 random(7);
   std::string line;
-  for (int i = 0; i < 20000; ++i)
-    line += kPieces[random() % 30];
+  for (int i = 0; i < 20000; ++i) line += kPieces[random() % 30];
   std::string lines;
-  for (int i = 0; i < 500; ++i)
-    lines += "line " + std::to_string(i) + "\n";
+  for (int i = 0; i < 500; ++i) lines += "line " + std::to_string(i) + "\n";
   std::string bytes;
-  for (int i = 0; i < 5000; ++i)
-    bytes += static_cast<char>(random() % 256);
+  for (int i = 0; i < 5000; ++i) bytes += static_cast<char>(random() % 256);
   expectRoundTrip({std::string(100000, 'x'), line, lines, lines + "\n\n", "\n" + lines, bytes});
 }
 

@@ -124,8 +124,7 @@ TEST(TextItem, NeverFoldsLongTexts) {
   const std::string longText(5000, 'x');
   EXPECT_EQ(yaml::TextItem(longText), longText + "\n");
   std::string cyrillic;
-  for (int i = 0; i < 1000; ++i)
-    cyrillic += "порт ";
+  for (int i = 0; i < 1000; ++i) cyrillic += "порт ";
   cyrillic += "конец";
   EXPECT_EQ(yaml::TextItem(cyrillic), cyrillic + "\n");
 }

@@ -22,10 +22,8 @@ std::string OperationFailed(std::string_view command);
 // The value of a model operation, or the end of the process with the command's failure message.
 template <typename T>
 T ResultOf(const cmdline::Call& call, std::expected<T, util::Error> result) {
-  if (!result)
-    FatalWith(OperationFailed(call.command.Name()), result.error());
-  if constexpr (!std::is_void_v<T>)
-    return std::move(*result);
+  if (!result) FatalWith(OperationFailed(call.command.Name()), result.error());
+  if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
 // The argument read as a signed 64-bit decimal, or the end of the process with the message

@@ -14,8 +14,7 @@ constexpr std::uint8_t kMaxLogLevel = 7;
 // The kernel knows the levels 0 to 7; the parser refuses anything else before the handler runs.
 std::expected<void, util::Error> validateLogLevel(const cmdline::Command&,
                                                   std::span<const std::string> args) {
-  if (args.empty())
-    return util::Fail("требуется указать уровень логирования");
+  if (args.empty()) return util::Fail("требуется указать уровень логирования");
   const auto level = util::ParseUint8(args[0]);
   if (!level || *level > kMaxLogLevel)
     return util::Fail("недопустимый уровень логирования: " + args[0]);
