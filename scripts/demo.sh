@@ -11,10 +11,9 @@ cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRUSK_TESTS=OF
 cmake --build build/release
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+trap 'rm -rf "$scratch" "$scratch.orig"' EXIT
 cp -a examples/board/. "$scratch/"
 cp -a examples/board "$scratch.orig"
-trap 'rm -rf "$scratch" "$scratch.orig"' EXIT
 cp build/release/drusk-control "$scratch/drusk-control"
 
 # The binary is static and reads only fixed paths, so it runs unchanged inside the scratch root.
@@ -55,4 +54,8 @@ drusk set-custom-port 3 pwm1
 drusk set-pinout custom
 
 printf '\n== What changed\n'
-diff -ru --label before --label after "$scratch.orig" "$scratch" -x drusk-control || true
+(cd examples/board && find . -type f | sort) | while read -r file; do
+  file=${file#./}
+  diff -u --label "before: $file" --label "after: $file" "$scratch.orig/$file" "$scratch/$file" ||
+    true
+done
