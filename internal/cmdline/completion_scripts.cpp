@@ -66,7 +66,7 @@ function __@FUNCTION@_complete
 end
 
 complete -c @PROGRAM@ -e
-complete -c @PROGRAM@ -f -a '(__@FUNCTION@_complete)'
+complete -c @PROGRAM@ -f -k -a '(__@FUNCTION@_complete)'
 )";
 
 constexpr std::string_view kPowerShell = R"(# powershell completion for @PROGRAM@

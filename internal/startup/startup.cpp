@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "internal/model/board_choices.hpp"
 #include "internal/model/drusk_control.hpp"
 #include "internal/storage/drusk.hpp"
 #include "internal/storage/drusk_control.hpp"
@@ -26,6 +27,8 @@ int Run(const config::Config& cfg, std::span<char* const> args) {
   auto druskControlModel =
       model::NewDruskControlModel(*druskControlStorage, *druskEnvStorage, druskStorage);
   cli::Model = &druskControlModel;
+  model::BoardChoices boardChoices(*druskControlStorage);
+  cli::Choices = &boardChoices;
 
   cmdline::AddCommands(
       cli::RootCmd, {&cli::CmdGetPinout, &cli::CmdSetPinout, &cli::CmdGetCustomPort,

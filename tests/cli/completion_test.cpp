@@ -84,6 +84,58 @@ TEST_F(CompletionTest, FishCompletesCommandNamesWithDescriptions) {
   EXPECT_EQ(fish("drusk-control set-c", false), "set-console\nset-custom-port\n");
 }
 
+TEST_F(CompletionTest, BashCompletesValuesFromTheControlFile) {
+  EXPECT_EQ(bash({"drusk-control", "set-pinout", ""}), "1\n2\n3\ncustom\n");
+  EXPECT_EQ(bash({"drusk-control", "set-pinout", "c"}), "custom\n");
+  EXPECT_EQ(bash({"drusk-control", "get-custom-port", ""}), "1\n2\n3\n");
+  EXPECT_EQ(bash({"drusk-control", "set-custom-port", ""}), "1\n2\n3\n");
+  EXPECT_EQ(bash({"drusk-control", "get-i2c-fast-mode", ""}), "1\n2\n3\n");
+  EXPECT_EQ(bash({"drusk-control", "set-i2c-fast-mode", "2", ""}), "true\nfalse\n");
+  EXPECT_EQ(bash({"drusk-control", "set-kernel-log-level", ""}), "0\n1\n2\n3\n4\n5\n6\n7\n");
+  EXPECT_EQ(bash({"drusk-control", "help", "get-c"}), "get-console\nget-custom-port\n");
+  EXPECT_EQ(bash({"drusk-control", "set-console", ""}), "\n");
+  EXPECT_EQ(bash({"drusk-control", "set-pinout", "--he"}), "--help\n");
+}
+
+TEST_F(CompletionTest, ValuesFollowTheBoardsOwnControlFile) {
+  WriteFile(board_ / "etc/drusk-control/drusk-control.yml",
+            "pinout: [a, b]\ncustom_pinout: [x, y, z, w]\ni2c_fast_mode: [true]\n");
+  EXPECT_EQ(bash({"drusk-control", "set-pinout", ""}), "1\n2\ncustom\n");
+  EXPECT_EQ(bash({"drusk-control", "get-custom-port", ""}), "1\n2\n3\n4\n");
+  EXPECT_EQ(bash({"drusk-control", "set-i2c-fast-mode", ""}), "1\n");
+}
+
+TEST_F(CompletionTest, AnUnloadableControlFileOffersNothingAndPrintsNothing) {
+  const std::string bashScript = script("bash");
+  const std::string fishScript = script("fish");
+  std::remove((board_ / "etc/drusk-control/drusk-control.yml").c_str());
+  const std::string setup = "source '" + bashScript +
+                            "'; COMP_WORDS=(drusk-control set-pinout ''); COMP_CWORD=2; "
+                            "__drusk_control_complete; echo \"${#COMPREPLY[@]}\"";
+  const auto outcome = inShell({"bash", "--norc", "-c", setup});
+  EXPECT_EQ(outcome.out, "0\n");
+  EXPECT_EQ(outcome.err, "");
+  const auto fish =
+      inShell({"fish", "--no-config", "-c",
+               "source '" + fishScript + "'; complete -C 'drusk-control set-pinout '"});
+  EXPECT_EQ(fish.out, "");
+  EXPECT_EQ(fish.err, "");
+}
+
+TEST_F(CompletionTest, ZshCompletesValues) {
+  EXPECT_EQ(zsh("drusk-control set-pinout "), "1\n2\n3\ncustom\n");
+  EXPECT_EQ(zsh("drusk-control set-i2c-fast-mode 1 ", false), "true\nfalse\n");
+  EXPECT_EQ(zsh("drusk-control help set-k"), "set-kernel-log-level\n");
+}
+
+TEST_F(CompletionTest, FishCompletesValuesWithDescriptions) {
+  EXPECT_EQ(fish("drusk-control set-pinout "),
+            "1\tuart3 spi1\n2\tuart3 i2c2 pwm1\n3\tuart1 uart2 uart3\ncustom\tuart3 spi1\n");
+  EXPECT_EQ(fish("drusk-control get-custom-port 3"), "3\tинтерфейс не подключен\n");
+  EXPECT_EQ(fish("drusk-control set-kernel-log-level 7"), "7\tKERN_DEBUG\n");
+  EXPECT_EQ(fish("drusk-control set-i2c-fast-mode 1 ", false), "true\nfalse\n");
+}
+
 TEST_F(CompletionTest, PowerShellScriptRegistersACompleter) {
   const std::string text = ReadFile(script("powershell"));
   EXPECT_NE(text.find("Register-ArgumentCompleter -Native -CommandName 'drusk-control'"),

@@ -1,4 +1,5 @@
 #include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/completion.hpp"
 #include "internal/user/cli/handler.hpp"
 
 namespace cli {
@@ -15,6 +16,7 @@ cmdline::Command record{
     .shortHelp = "Выводит интерфейс, подключенный к данной группе портов",
     .args = cmdline::MinimumNArgs(1),
     .run = run,
+    .complete = AtPosition(0, CustomPortCandidates),
 };
 
 }  // namespace

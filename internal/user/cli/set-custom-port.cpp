@@ -1,4 +1,5 @@
 #include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/completion.hpp"
 #include "internal/user/cli/handler.hpp"
 
 namespace cli {
@@ -15,6 +16,7 @@ cmdline::Command record{
     .shortHelp = "Устанавливает интерфейс для данной группы портов",
     .args = cmdline::MinimumNArgs(2),
     .run = run,
+    .complete = AtPosition(0, CustomPortCandidates),
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/completion.hpp"
 #include "internal/user/cli/handler.hpp"
 
 namespace cli {
@@ -16,6 +17,11 @@ cmdline::Command record{
     .shortHelp = "Включает или отключает быстрый режим I2C",
     .args = cmdline::MinimumNArgs(2),
     .run = run,
+    .complete =
+        [](std::span<const std::string> args) {
+          if (args.empty()) return I2CBusCandidates();
+          return args.size() == 1 ? FastModeCandidates() : std::vector<cmdline::Candidate>{};
+        },
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/completion.hpp"
 #include "internal/user/cli/handler.hpp"
 #include "internal/util/strconv.hpp"
 
@@ -31,6 +32,7 @@ cmdline::Command record{
     .shortHelp = "Устанавливает уровень логирования ядра Linux",
     .args = validateLogLevel,
     .run = run,
+    .complete = AtPosition(0, LogLevelCandidates),
 };
 
 }  // namespace

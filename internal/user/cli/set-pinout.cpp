@@ -1,4 +1,5 @@
 #include "internal/user/cli/cli.hpp"
+#include "internal/user/cli/completion.hpp"
 #include "internal/user/cli/handler.hpp"
 
 namespace cli {
@@ -14,6 +15,7 @@ cmdline::Command record{
     .shortHelp = "Устанавливает pinout",
     .args = cmdline::MinimumNArgs(1),
     .run = run,
+    .complete = AtPosition(0, PinoutCandidates),
 };
 
 }  // namespace

@@ -8,13 +8,14 @@ local script=$1 outfile=$2 typed=$3
 zpty shell zsh -f -i
 zpty -w shell "PS1=''; autoload -Uz compinit && compinit -u -D"
 zpty -w shell "compadd() { local -a m; builtin compadd -O m \"\$@\"; print -rl -- \$m >> ${(q)outfile}; builtin compadd \"\$@\"; }"
-zpty -w shell "source ${(q)script}; print completion-ready"
-zpty -r -m shell line '*completion-ready*'
+# The markers are computed, so that the terminal's echo of the typed command cannot match them.
+zpty -w shell "source ${(q)script}; print completion-ready-\$((6*7))"
+zpty -r -m shell line '*completion-ready-42*'
 zpty -n -w shell "$typed"$'\t'
 # Completion has finished once the shell answers the next command; the line is first cleared
 # with ^U, a key that waits its turn (a ^C would interrupt completion at once).
-zpty -n -w shell $'\x15print completion-done\n'
-zpty -r -m shell line '*completion-done*'
+zpty -n -w shell $'\x15print completion-done-$((6*7))\n'
+zpty -r -m shell line '*completion-done-42*'
 zpty -d shell
 # compadd runs twice per candidate (a trial, then the real one); keep the first of each.
 print -rl -- ${(u)${(f)"$(<$outfile)"}} >| $outfile
