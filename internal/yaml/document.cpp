@@ -89,25 +89,8 @@ Node Node::Item(std::size_t index) const {
 }
 
 std::optional<Node> Node::Get(std::string_view key) const {
-  if (!IsMapping()) return std::nullopt;
-  // Depth first over the merged mappings with an explicit stack: merges may chain deeply.
-  std::vector<NodeId> pending{id};
-  std::unordered_set<NodeId> visited{id};
-  while (!pending.empty()) {
-    const NodeId mapping = pending.back();
-    pending.pop_back();
-    const auto& data = document->data(mapping);
-    for (std::size_t i = 0; i < data.length; i += 2) {
-      const Node entryKey = document->node(document->child(data, i));
-      if (entryKey.IsScalar() && !entryKey.IsMergeKey() && entryKey.Value() == key) {
-        return document->node(document->child(data, i + 1));
-      }
-    }
-    if ((data.flags & Document::hasMergeKey) == 0) continue;
-    const std::vector<NodeId> sources = document->mergeSources(mapping);
-    for (auto source = sources.rbegin(); source != sources.rend(); ++source) {
-      if (visited.insert(*source).second) pending.push_back(*source);
-    }
+  for (const auto& [entryKey, value] : Entries()) {
+    if (entryKey.IsScalar() && entryKey.Value() == key) return value;
   }
   return std::nullopt;
 }

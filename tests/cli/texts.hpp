@@ -6,7 +6,7 @@
 
 namespace cli_texts {
 
-inline const std::string kRootUsageWithoutFlags =
+inline const std::string kRootCommands =
     "Usage:\n"
     "  drusk-control [command]\n"
     "\n"
@@ -24,34 +24,16 @@ inline const std::string kRootUsageWithoutFlags =
     "  set-custom-port      Устанавливает интерфейс для данной группы портов\n"
     "  set-i2c-fast-mode    Включает или отключает быстрый режим I2C\n"
     "  set-kernel-log-level Устанавливает уровень логирования ядра Linux\n"
-    "  set-pinout           Устанавливает pinout\n"
-    "\n"
-    "Use \"drusk-control [command] --help\" for more information about a command.\n";
+    "  set-pinout           Устанавливает pinout\n";
+
+inline const std::string kRootClosingLine =
+    "\nUse \"drusk-control [command] --help\" for more information about a command.\n";
+
+// The root's usage as `help` shows it for an unknown topic, before the root's flag exists.
+inline const std::string kRootUsageWithoutFlags = kRootCommands + kRootClosingLine;
 
 inline const std::string kRootHelp =
-    "Usage:\n"
-    "  drusk-control [command]\n"
-    "\n"
-    "Available Commands:\n"
-    "  completion           Generate the autocompletion script for the specified shell\n"
-    "  get-boot-message     Выводит флаг, включен ли вывод сообщений загрузчика\n"
-    "  get-console          Выводит текущий консольный порт\n"
-    "  get-custom-port      Выводит интерфейс, подключенный к данной группе портов\n"
-    "  get-i2c-fast-mode    Выводит, включен ли быстрый режим I2C\n"
-    "  get-kernel-log-level Выводит уровень логирования ядра\n"
-    "  get-pinout           Выводит текущую включенную распиновку\n"
-    "  help                 Help about any command\n"
-    "  set-boot-message     Устанавливает флаг, включен ли вывод сообщений загрузчика\n"
-    "  set-console          Устанавливает текущий консольный порт\n"
-    "  set-custom-port      Устанавливает интерфейс для данной группы портов\n"
-    "  set-i2c-fast-mode    Включает или отключает быстрый режим I2C\n"
-    "  set-kernel-log-level Устанавливает уровень логирования ядра Linux\n"
-    "  set-pinout           Устанавливает pinout\n"
-    "\n"
-    "Flags:\n"
-    "  -h, --help   help for drusk-control\n"
-    "\n"
-    "Use \"drusk-control [command] --help\" for more information about a command.\n";
+    kRootCommands + "\nFlags:\n  -h, --help   help for drusk-control\n" + kRootClosingLine;
 
 // The usage block of one of the twelve commands, given its use line and name.
 inline std::string CommandUsage(const std::string& useLine, const std::string& name) {
