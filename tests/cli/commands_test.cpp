@@ -93,6 +93,15 @@ TEST_F(CommandsTest, FailuresEndInOneFatalLineWithStatusOne) {
   }
 }
 
+TEST_F(CommandsTest, AValueThatCannotBeWrittenOutIsAFailure) {
+  const auto outcome = testing_support::RunProcess(
+      "/bin/sh",
+      {"-c", "exec \"$0\" \"$1\" get-console >/dev/full", DRUSK_ROOTED_EXE, root_.Path()});
+  EXPECT_EQ(FatalMessage(outcome.err),
+            "Ошибка при выводе значения: write stdout: no space left on device");
+  EXPECT_EQ(outcome.status, 1);
+}
+
 TEST_F(CommandsTest, StateFileCommandsWorkOnRealFiles) {
   ASSERT_EQ(run({"set-boot-message", "true", "ignored"}).status, 0);
   EXPECT_EQ(ReadFile(path("etc/drusk-control/drusk-boot-message")), "true");

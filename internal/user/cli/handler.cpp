@@ -1,8 +1,10 @@
 #include "internal/user/cli/handler.hpp"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "internal/util/strconv.hpp"
+#include "internal/util/system_error.hpp"
 
 namespace cli {
 
@@ -30,9 +32,14 @@ bool FlagOr(std::string_view argumentName, const std::string& argument) {
   return *flag;
 }
 
+// A script that reads the value must not take a lost value for an empty one: a failed write
+// (a full disk behind the redirection, a closed descriptor) ends the run with status 1.
 void PrintValue(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    FatalWith("Ошибка при выводе значения:", util::SystemError("write", "stdout", errno));
+  }
 }
 
 void PrintValue(bool flag) {
