@@ -42,7 +42,7 @@ bool isRandomPart(std::string_view text) {
 
 // A replacement that was killed leaves its temporary file behind. Replacements of one file do not
 // overlap (the program's runs hold a lock), so every regular file named like our temporary for
-// `target` is such a leftover. Nothing else is touched, and a failure here only leaves it.
+// `target` is such a leftover. Nothing else is touched; a leftover that cannot be removed stays.
 void removeLeftovers(const std::string& target) {
   DIR* directory = opendir(DirectoryOf(target).c_str());
   if (directory == nullptr) return;
