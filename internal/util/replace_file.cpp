@@ -1,13 +1,16 @@
 #include "internal/util/replace_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 
+#include "internal/util/path.hpp"
 #include "internal/util/system_error.hpp"
 
 namespace util {
@@ -18,17 +21,42 @@ constexpr int kMaxLinkDepth = 40;
 // The temporary file's name repeats the target's for recognition, but must stay within the
 // system's limit even when the target's name is as long as allowed.
 constexpr std::size_t kMaxNameInTemporary = 200;
+// Marks a temporary file as this program's, so that a leftover can be told from anyone else's.
+constexpr std::string_view kTemporaryMarker = ".drusk-control-tmp.";
+// The length of the random part that mkostemp puts in place of "XXXXXX".
+constexpr std::size_t kRandomPartLength = 6;
+static_assert(1 + kMaxNameInTemporary + kTemporaryMarker.size() + kRandomPartLength <= NAME_MAX);
 
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+// The name of a temporary file for `target` up to its random part: hidden, carrying the target's
+// name.
+std::string temporaryPrefix(const std::string& target) {
+  return "." + BaseNameOf(target).substr(0, kMaxNameInTemporary) + std::string(kTemporaryMarker);
 }
 
-std::string baseNameOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+bool isRandomPart(std::string_view text) {
+  const auto isAsciiAlnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  return text.size() == kRandomPartLength && std::all_of(text.begin(), text.end(), isAsciiAlnum);
+}
+
+// A replacement that was killed leaves its temporary file behind. Replacements of one file do not
+// overlap (the program's runs hold a lock), so every regular file named like our temporary for
+// `target` is such a leftover. Nothing else is touched; a leftover that cannot be removed stays.
+void removeLeftovers(const std::string& target) {
+  DIR* directory = opendir(DirectoryOf(target).c_str());
+  if (directory == nullptr) return;
+  const std::string prefix = temporaryPrefix(target);
+  while (const dirent* entry = readdir(directory)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || !isRandomPart(name.substr(prefix.size()))) continue;
+    struct stat status {};
+    if (fstatat(dirfd(directory), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode)) {
+      unlinkat(dirfd(directory), entry->d_name, 0);
+    }
+  }
+  closedir(directory);
 }
 
 // The file that `path` finally names once every symbolic link is followed; the file itself need
@@ -40,7 +68,7 @@ std::expected<std::string, Error> resolveLinks(const std::string& path) {
     const ssize_t length = readlink(current.c_str(), target, sizeof target);
     if (length < 0) return current;
     std::string next(target, static_cast<std::size_t>(length));
-    if (next.front() != '/') next = directoryOf(current) + "/" + next;
+    if (next.front() != '/') next = DirectoryOf(current) + "/" + next;
     current = std::move(next);
   }
   return std::unexpected(SystemError("open", path, ELOOP));
@@ -88,8 +116,7 @@ class TemporaryFile {
   }
 
   int Create(const std::string& target) {
-    std::string pattern = directoryOf(target) + "/." +
-                          baseNameOf(target).substr(0, kMaxNameInTemporary) + ".tmp.XXXXXX";
+    std::string pattern = DirectoryOf(target) + "/" + temporaryPrefix(target) + "XXXXXX";
     fd_ = mkostemp(pattern.data(), O_CLOEXEC);
     if (fd_ < 0) return errno;
     name_ = std::move(pattern);
@@ -160,6 +187,7 @@ std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view
   const auto ownership = ownershipFor(*target, path, newFileMode);
   if (!ownership) return std::unexpected(ownership.error());
 
+  removeLeftovers(*target);
   TemporaryFile temporary;
   const auto fd = [&temporary] { return temporary.Fd(); };
   int error = attempt(ReplaceStep::create, injectedFailure, EROFS,
@@ -178,8 +206,8 @@ std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view
                   [&] { return errnoOf(rename(temporary.Name().c_str(), target->c_str())); });
   if (error != 0) return std::unexpected(SystemError("rename", path, error));
   temporary.Commit();
-  error = syncDirectory(directoryOf(*target));
-  if (error != 0) return std::unexpected(SystemError("fsync", directoryOf(*target), error));
+  error = syncDirectory(DirectoryOf(*target));
+  if (error != 0) return std::unexpected(SystemError("fsync", DirectoryOf(*target), error));
   return {};
 }
 

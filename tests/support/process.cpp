@@ -6,14 +6,45 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/util/read_file.hpp"
 #include "tests/support/files.hpp"
 
 namespace testing_support {
 
-Outcome RunProcess(const std::string& executable, const std::vector<std::string>& args) {
-  TempDir streams;
-  const std::string outPath = streams / "out";
-  const std::string errPath = streams / "err";
+namespace {
+
+std::vector<std::string> withRoot(const std::string& root, const std::vector<std::string>& args) {
+  std::vector<std::string> all{root};
+  all.insert(all.end(), args.begin(), args.end());
+  return all;
+}
+
+}  // namespace
+
+StartedProcess::StartedProcess(pid_t pid, std::unique_ptr<TempDir> streams)
+    : pid_(pid), streams_(std::move(streams)) {}
+StartedProcess::StartedProcess(StartedProcess&&) noexcept = default;
+StartedProcess& StartedProcess::operator=(StartedProcess&&) noexcept = default;
+StartedProcess::~StartedProcess() = default;
+
+Outcome StartedProcess::Wait() {
+  int wstatus = 0;
+  if (pid_ <= 0 || waitpid(pid_, &wstatus, 0) != pid_) {
+    ADD_FAILURE() << "no process to wait for";
+    return {};
+  }
+  Outcome outcome;
+  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  // A process killed early may not have opened its streams yet.
+  outcome.out = util::ReadFile(*streams_ / "out").value_or("");
+  outcome.err = util::ReadFile(*streams_ / "err").value_or("");
+  return outcome;
+}
+
+StartedProcess StartProcess(const std::string& executable, const std::vector<std::string>& args) {
+  auto streams = std::make_unique<TempDir>();
+  const std::string outPath = *streams / "out";
+  const std::string errPath = *streams / "err";
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(executable.c_str()));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -31,19 +62,20 @@ Outcome RunProcess(const std::string& executable, const std::vector<std::string>
     execv(executable.c_str(), argv.data());
     _exit(127);
   }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  Outcome outcome;
-  outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  outcome.out = ReadFile(outPath);
-  outcome.err = ReadFile(errPath);
-  return outcome;
+  if (pid < 0) ADD_FAILURE() << "fork failed";
+  return StartedProcess(pid, std::move(streams));
+}
+
+Outcome RunProcess(const std::string& executable, const std::vector<std::string>& args) {
+  return StartProcess(executable, args).Wait();
+}
+
+StartedProcess StartTool(const std::string& root, const std::vector<std::string>& args) {
+  return StartProcess(DRUSK_ROOTED_EXE, withRoot(root, args));
 }
 
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args) {
-  std::vector<std::string> withRoot{root};
-  withRoot.insert(withRoot.end(), args.begin(), args.end());
-  return RunProcess(DRUSK_ROOTED_EXE, withRoot);
+  return RunProcess(DRUSK_ROOTED_EXE, withRoot(root, args));
 }
 
 }  // namespace testing_support

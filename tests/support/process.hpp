@@ -1,9 +1,14 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+class TempDir;
 
 // What a finished process left behind.
 struct Outcome {
@@ -12,8 +17,31 @@ struct Outcome {
   int status = -1;  // exit status, or -1 when the process did not exit normally
 };
 
+// A process that runs on its own until Wait collects what it left behind.
+class StartedProcess {
+ public:
+  StartedProcess(pid_t pid, std::unique_ptr<TempDir> streams);
+  StartedProcess(StartedProcess&&) noexcept;
+  StartedProcess& operator=(StartedProcess&&) noexcept;
+  ~StartedProcess();
+
+  pid_t Pid() const { return pid_; }
+  // Waits for the process to end; call it once.
+  Outcome Wait();
+
+ private:
+  pid_t pid_;
+  std::unique_ptr<TempDir> streams_;
+};
+
+// Starts `executable` with `args` (the program name excluded) and returns at once.
+StartedProcess StartProcess(const std::string& executable, const std::vector<std::string>& args);
+
 // Runs `executable` with `args` (the program name excluded) and waits for it.
 Outcome RunProcess(const std::string& executable, const std::vector<std::string>& args);
+
+// Starts drusk-control with its eight paths placed under `root` and returns at once.
+StartedProcess StartTool(const std::string& root, const std::vector<std::string>& args);
 
 // Runs drusk-control with its eight paths placed under `root`.
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args);

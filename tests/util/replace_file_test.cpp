@@ -197,6 +197,48 @@ TEST(ReplaceFile, ReplacesFileWithLongestPossibleName) {
   EXPECT_EQ(ListDirectory(dir.Path()), std::string(NAME_MAX, 'n') + "\n");
 }
 
+TEST(ReplaceFile, RemovesLeftoverTemporaryFilesOfTheSameTargetOnly) {
+  TempDir dir;
+  WriteFile(dir / "druskEnv.txt", "old");
+  const std::vector<std::string> kept = {
+      ".druskEnv.txt.tmp.aB3xY9",                 // another program's pattern
+      ".druskEnv.txt.drusk-control-tmp.aB3xY",    // random part too short
+      ".druskEnv.txt.drusk-control-tmp.aB3xY90",  // random part too long
+      ".druskEnv.txt.drusk-control-tmp.aB3-Y9",   // not a random part
+      "druskEnv.txt.drusk-control-tmp.aB3xY9",    // not hidden
+      ".other.txt.drusk-control-tmp.aB3xY9",      // another file's
+      ".druskEnv.txt~",
+  };
+  for (const auto& name : kept) WriteFile(dir / name, "someone's");
+  WriteFile(dir / ".druskEnv.txt.drusk-control-tmp.dir123/inside", "a directory's");
+  MakeLink("druskEnv.txt", dir / ".druskEnv.txt.drusk-control-tmp.link12");
+  const std::string listing = ListDirectory(dir.Path());
+  for (const std::string name :
+       {".druskEnv.txt.drusk-control-tmp.aB3xY9", ".druskEnv.txt.drusk-control-tmp.000000"}) {
+    WriteFile(dir / name, "half written");
+  }
+
+  ASSERT_TRUE(ReplaceFile(dir / "druskEnv.txt", "new", 0644).has_value());
+  EXPECT_EQ(ReadFile(dir / "druskEnv.txt"), "new");
+  EXPECT_EQ(ListDirectory(dir.Path()), listing);
+  EXPECT_EQ(ListDirectory(dir / ".druskEnv.txt.drusk-control-tmp.dir123"), "inside\n");
+  for (const auto& name : kept) EXPECT_EQ(ReadFile(dir / name), "someone's") << name;
+}
+
+TEST(ReplaceFile, RemovesLeftoversBesideTheFileALinkLeadsTo) {
+  TempDir dir;
+  const std::string longName(NAME_MAX, 'n');
+  WriteFile(dir / ("real/" + longName), "old");
+  const std::string leftover = "." + longName.substr(0, 200) + ".drusk-control-tmp.Zz09aA";
+  WriteFile(dir / ("real/" + leftover), "half written");
+  WriteFile(dir / "links/.file.drusk-control-tmp.Zz09aA", "kept");
+  MakeLink("../real/" + longName, dir / "links/file");
+
+  ASSERT_TRUE(ReplaceFile(dir / "links/file", "new", 0644).has_value());
+  EXPECT_EQ(ListDirectory(dir / "real"), longName + "\n");
+  EXPECT_EQ(ListDirectory(dir / "links"), ".file.drusk-control-tmp.Zz09aA\nfile\n");
+}
+
 TEST(ReplaceFile, MissingDirectoryFails) {
   TempDir dir;
   const auto result = ReplaceFile(dir / "missing/file", "new", 0644);
