@@ -13,6 +13,11 @@ struct FlagsRow {
   std::string error;  // empty when parsing succeeds
 };
 
+// Names each row after its words in test listings.
+void PrintTo(const FlagsRow& row, std::ostream* out) {
+  for (const auto& arg : row.args) *out << "[" << arg << "]";
+}
+
 class ParseFlagsTest : public testing::TestWithParam<FlagsRow> {};
 
 TEST_P(ParseFlagsTest, SplitsFlagsFromArguments) {

@@ -14,6 +14,9 @@ struct Example {
   std::string written;  // the composed line after the store's trimming
 };
 
+// Names each example after its line in test listings.
+void PrintTo(const Example& example, std::ostream* out) { *out << "[" << example.line << "]"; }
+
 class OverlaysExamples : public testing::TestWithParam<Example> {};
 
 TEST_P(OverlaysExamples, ParsesAndComposes) {
