@@ -1,7 +1,8 @@
-/* peak-rss PROGRAM [ARGS...]: runs PROGRAM and prints its peak resident memory in KiB on
- * standard error. A process's peak counts the memory of the process it was forked from and of
- * the program it replaced, so a large parent (Python) would hide the figure; this small static
- * program forks a child of almost no memory instead. */
+/* peak-rss PROGRAM [ARGS...]: runs PROGRAM and prints its peak resident memory in KiB and the
+ * page faults it took on standard error. A process's peak counts the memory of the process it was
+ * forked from and of the program it replaced, and a child of a large parent (Python) takes faults
+ * on that parent's memory until it runs the program, so such a parent would hide both figures;
+ * this small static program forks a child of almost no memory instead. */
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -21,6 +22,6 @@ int main(int argc, char** argv) {
   int status = 0;
   struct rusage usage;
   if (wait4(pid, &status, 0, &usage) != pid) return 2;
-  fprintf(stderr, "%ld\n", usage.ru_maxrss);
+  fprintf(stderr, "%ld %ld\n", usage.ru_maxrss, usage.ru_minflt);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 2;
 }

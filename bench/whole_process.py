@@ -6,8 +6,10 @@ read fixed paths), in alternation: each pair times one run of each, the order sw
 to pair, and the result is the median of the per-pair ratios, so that the machine's drifting
 speed cancels out. Also reports user-space instructions (callgrind, on the test-only rooted
 build, since valgrind cannot follow a program into another root), peak resident memory and the
-size of the binary, each against its target. Standard library only; needs root or unprivileged
-user namespaces (it re-runs itself under `unshare --map-root-user` then).
+size of the binary, each against its target, and the page faults of each program (tool/bound),
+which cost about 20 µs each in a virtual machine and so often matter more than instructions.
+Standard library only; needs root or unprivileged user namespaces (it re-runs itself under
+`unshare --map-root-user` then).
 """
 
 import argparse
@@ -114,8 +116,8 @@ def spawn(argv, stdout_fd):
     return wall, round((usage.ru_utime + usage.ru_stime) * 1e9)
 
 
-def peak_rss(argv, stdout_fd):
-    """Peak resident memory of one run of argv in KiB, through /peak-rss (see peak_rss.c)."""
+def memory(argv, stdout_fd):
+    """Peak resident memory in KiB and page faults of one run of argv, through /peak-rss."""
     read_end, write_end = os.pipe()
     pid = os.posix_spawn("/peak-rss", ["/peak-rss"] + argv, {}, file_actions=[
         (os.POSIX_SPAWN_DUP2, stdout_fd, 1), (os.POSIX_SPAWN_DUP2, write_end, 2)])
@@ -125,7 +127,8 @@ def peak_rss(argv, stdout_fd):
     _, status = os.waitpid(pid, 0)
     if status != 0:
         raise SystemExit(f"{' '.join(argv)} failed with status {status}")
-    return int(text)
+    rss, faults = text.split()
+    return int(rss), int(faults)
 
 
 def measure_in_root(root, pairs, warmup, report):
@@ -142,7 +145,10 @@ def measure_in_root(root, pairs, warmup, report):
         bound = ["/lower-bound"] + [overlays if a == "OVERLAYS" else a for a in bound_args]
         for _ in range(warmup):
             spawn(bound, devnull)
-        rss = [max(peak_rss(argv, devnull) for _ in range(3)) for argv in (tool, bound)]
+        # Peak memory is the largest of five runs, page faults their median.
+        runs = [[memory(argv, devnull) for _ in range(5)] for argv in (tool, bound)]
+        rss = [max(run[0] for run in five) for five in runs]
+        faults = [statistics.median(run[1] for run in five) for five in runs]
         samples = []
         for i in range(pairs):
             if i % 2 == 0:
@@ -150,7 +156,8 @@ def measure_in_root(root, pairs, warmup, report):
             else:
                 b, t = spawn(bound, devnull), spawn(tool, devnull)
             samples.append((t, b))
-        results.append({"name": name, "kind": kind, "samples": samples, "rss_kib": rss})
+        results.append({"name": name, "kind": kind, "samples": samples, "rss_kib": rss,
+                        "faults": faults})
     with os.fdopen(report, "wb") as out:
         out.write(json.dumps(results).encode())
 
@@ -207,21 +214,24 @@ def verdict(ok):
 def report(results, counts, size, out):
     rows = []
     print(f"{'case':26} {'tool µs':>9} {'bound µs':>9} {'ratio':>6} {'cpu ratio':>9} "
-          f"{'target':>7}  verdict", file=out)
+          f"{'faults':>7} {'target':>7}  verdict", file=out)
     peak = bound_peak = 0
     for case in results:
         samples = case["samples"]
         ratio = statistics.median(t[0] / b[0] for t, b in samples)
-        cpu_ratio = statistics.median(t[1] / b[1] for t, b in samples if b[1] > 0)
+        # The system charges CPU time in whole clock ticks, so only sums over many runs compare.
+        cpu_ratio = sum(t[1] for t, _ in samples) / max(1, sum(b[1] for _, b in samples))
         tool_us = statistics.median(t[0] for t, _ in samples) / 1000
         bound_us = statistics.median(b[0] for _, b in samples) / 1000
         peak = max(peak, case["rss_kib"][0])
         bound_peak = max(bound_peak, case["rss_kib"][1])
         target = TARGETS[case["kind"]]
+        faults = "{:.0f}/{:.0f}".format(*case["faults"])
         print(f"{case['name']:26} {tool_us:9.0f} {bound_us:9.0f} {ratio:6.3f} {cpu_ratio:9.3f} "
-              f"{target:7.2f}  {verdict(ratio <= target)}", file=out)
+              f"{faults:>7} {target:7.2f}  {verdict(ratio <= target)}", file=out)
         rows.append({"case": case["name"], "ratio": ratio, "cpu_ratio": cpu_ratio,
-                     "tool_us": tool_us, "bound_us": bound_us, "target": target})
+                     "tool_us": tool_us, "bound_us": bound_us, "faults": case["faults"],
+                     "target": target})
     print(file=out)
     for name, (tool, bound) in counts.items():
         if tool is None:
