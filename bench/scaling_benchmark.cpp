@@ -17,16 +17,18 @@
 
 namespace {
 
-// A scratch directory for the benchmark files, removed at exit.
+// A scratch directory for the benchmark files, removed at exit. Its name is never destroyed, so
+// that the removal, registered before the name is complete, can still read it.
 const std::string& scratchDir() {
-  static const std::string dir = [] {
+  static const std::string* const dir = [] {
     const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr ? tmp : "/tmp") + "/drusk-scaling-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    auto* pattern =
+        new std::string(std::string(tmp != nullptr ? tmp : "/tmp") + "/drusk-scaling-XXXXXX");
+    if (mkdtemp(pattern->data()) == nullptr) std::abort();
     std::atexit([] { std::filesystem::remove_all(scratchDir()); });
     return pattern;
   }();
-  return dir;
+  return *dir;
 }
 
 void writeText(const std::string& path, const std::string& text) {
