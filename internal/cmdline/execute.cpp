@@ -36,8 +36,13 @@ std::expected<void, Error> usageError(const Command& command, const Error& error
 
 std::expected<void, Error> Execute(Command& root, std::span<const std::string> args,
                                    Streams streams) {
-  AddBuiltinCommands(root);
-  const Found found = Find(root, args);
+  Found found = Find(root, args);
+  // The built-in commands hang below the root alone, so they can only change what is found when
+  // the words name none of the root's own commands; a run of one of those never builds them.
+  if (found.command->parent == nullptr) {
+    AddBuiltinCommands(root);
+    found = Find(root, args);
+  }
   const Command& command = *found.command;
   if (command.parent == nullptr) {
     const auto leftover = CommandWords(found.rest);

@@ -12,7 +12,7 @@ bool holds(std::string_view text, std::string_view part) {
 }
 
 bool holdsAnyOf(std::string_view text, std::string_view characters) {
-  return text.find_first_of(characters) != std::string_view::npos;
+  return FindAnyOf(text, characters) != std::string_view::npos;
 }
 
 bool hasEdgeSpace(std::string_view text) {

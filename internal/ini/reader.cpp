@@ -46,7 +46,7 @@ std::expected<KeyLine, util::Error> splitKeyLine(std::string_view text, const Li
     }
     searchFrom = nameEnd + quote.size();
   }
-  const std::size_t separator = text.find_first_of(kSeparators, searchFrom);
+  const std::size_t separator = FindAnyOf(text, kSeparators, searchFrom);
   if (separator == std::string_view::npos) {
     return std::unexpected(LineError(line, "key-value delimiter not found: " + QuoteExcerpt(text)));
   }

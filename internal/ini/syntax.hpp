@@ -19,9 +19,21 @@ inline constexpr std::string_view kAutoNumberedName = "-";
 inline constexpr std::array<std::string_view, 3> kByteOrderMarks = {"\xEF\xBB\xBF", "\xFE\xFF",
                                                                     "\xFF\xFE"};
 
+// The position of the first byte at or after `from` in `text` that is one of `bytes`, or npos.
+// Reading calls this for every line, so it walks the text once; std::string_view::find_first_of
+// calls memchr on `bytes` for each byte of the text.
+inline std::size_t FindAnyOf(std::string_view text, std::string_view bytes, std::size_t from = 0) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    for (const char byte : bytes) {
+      if (text[i] == byte) return i;
+    }
+  }
+  return std::string_view::npos;
+}
+
 // The comment in `text`: from its first "#" or ";" to the end, or empty.
 inline std::string_view CommentIn(std::string_view text) {
-  const std::size_t marker = text.find_first_of(kCommentMarkers);
+  const std::size_t marker = FindAnyOf(text, kCommentMarkers);
   return marker == std::string_view::npos ? std::string_view() : text.substr(marker);
 }
 

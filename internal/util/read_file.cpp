@@ -12,21 +12,29 @@ namespace util {
 
 namespace {
 
+// What is read first from a file whose size is not known in advance.
+constexpr std::size_t kFirstChunk = 4096;
+
+// Reads straight into `content`, sized from the file's status with one byte to spare so that the
+// end shows in the first pass; a file that grows or tells no size (as /proc does) makes it grow.
+// A buffer on the stack would cost a page fault and a copy of every byte.
 std::expected<void, Error> readAll(int fd, const std::string& path, std::string& content) {
   struct stat status {};
-  if (fstat(fd, &status) == 0 && status.st_size > 0) {
-    content.reserve(static_cast<std::size_t>(status.st_size));
-  }
-  char buffer[65536];
+  std::size_t size = 0;
+  const bool sized = fstat(fd, &status) == 0 && status.st_size > 0;
+  content.resize(sized ? static_cast<std::size_t>(status.st_size) + 1 : kFirstChunk);
   for (;;) {
-    const ssize_t count = read(fd, buffer, sizeof buffer);
-    if (count == 0) return {};
+    if (size == content.size()) content.resize(2 * size);
+    const ssize_t count = read(fd, content.data() + size, content.size() - size);
+    if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;
       return std::unexpected(SystemError("read", path, errno));
     }
-    content.append(buffer, static_cast<std::size_t>(count));
+    size += static_cast<std::size_t>(count);
   }
+  content.resize(size);
+  return {};
 }
 
 }  // namespace

@@ -26,9 +26,25 @@ bool IsUnicodeSpace(char32_t rune) {
   }
 }
 
+namespace {
+
+// A byte below 0x80 is a whole character, and white space only when it is one of these six.
+// Trimming is done for every line and name that is read, mostly ASCII: this spares decoding.
+bool isAsciiSpace(unsigned char byte) {
+  return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+
+}  // namespace
+
 std::string_view TrimLeftUnicodeSpace(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      if (!isAsciiSpace(byte)) break;
+      ++pos;
+      continue;
+    }
     const Rune rune = DecodeRune(text, pos);
     if (!IsUnicodeSpace(rune.value)) break;
     pos += rune.width;
@@ -39,6 +55,12 @@ std::string_view TrimLeftUnicodeSpace(std::string_view text) {
 std::string_view TrimRightUnicodeSpace(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0) {
+    const auto byte = static_cast<unsigned char>(text[end - 1]);
+    if (byte < 0x80) {
+      if (!isAsciiSpace(byte)) break;
+      --end;
+      continue;
+    }
     const Rune rune = DecodeLastRune(text, end);
     if (!IsUnicodeSpace(rune.value)) break;
     end -= rune.width;

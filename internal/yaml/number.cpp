@@ -1,8 +1,7 @@
-#include <charconv>
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <system_error>
 
 #include "internal/yaml/resolve.hpp"
 
@@ -92,28 +91,58 @@ std::size_t scanFloat(std::string_view text) {
   return pos;
 }
 
-// The decimal order of magnitude of a matched float, roughly; only its sign is used, to tell an
-// overflow from an underflow when the value is out of range.
-long long orderOfMagnitude(std::string_view text) {
-  std::size_t pos = (text[0] == '+' || text[0] == '-') ? 1 : 0;
-  const std::size_t integerEnd = skipDigits(text, pos);
-  long long order = 0;
-  const std::size_t firstSignificant = text.find_first_of("123456789", pos);
-  const std::size_t mantissaEnd = text.find_first_of("eE", pos);
-  if (firstSignificant >= mantissaEnd) return -1;  // zero never overflows
-  if (firstSignificant < integerEnd) {
-    order = static_cast<long long>(integerEnd - firstSignificant);
-  } else {
-    order = -static_cast<long long>(firstSignificant - integerEnd - 1);
-  }
-  if (mantissaEnd == std::string_view::npos) return order;
-  pos = mantissaEnd + 1;
+// The least magnitude that a double cannot hold, 2^1024 - 2^970 (half-way between the largest
+// double and 2^1024, which rounds up since the largest double is odd), as its 309 decimal digits.
+// Comparing digits keeps the float parser of the C++ library, and the locale and memory-resource
+// code it brings into a static binary, out of the program.
+constexpr std::string_view kOverflowDigits =
+    "1797693134862315807937289714053034150799341327100378269361737789804449682927647509466490"
+    "1797758720709633028641669288791094655554785194040263065748867150582068190890200070838367"
+    "6273854845817711531764475730270069855571366959622842914819860834936475292719074168444365"
+    "510704342711559699508093042880177904174497792";
+
+// The significant digits of a matched float, without leading and trailing zeros, and its
+// decimal exponent: the value is 0.digits times ten to the exponent.
+struct Significand {
+  std::string digits;
+  long long exponent = 0;
+};
+
+// The exponent behind "e", saturated far beyond any that matters.
+long long exponentOf(std::string_view text) {
+  constexpr long long kSaturated = 1'000'000'000;
+  std::size_t pos = 0;
   const bool negative = text[pos] == '-';
   if (text[pos] == '+' || text[pos] == '-') ++pos;
   long long exponent = 0;
-  for (; pos < text.size() && exponent < 1'000'000'000; ++pos)
+  for (; pos < text.size() && exponent < kSaturated; ++pos)
     exponent = exponent * 10 + (text[pos] - '0');
-  return order + (negative ? -exponent : exponent);
+  return negative ? -exponent : exponent;
+}
+
+Significand significandOf(std::string_view text) {
+  if (text[0] == '+' || text[0] == '-') text.remove_prefix(1);
+  const std::size_t mark = text.find_first_of("eE");
+  const std::string_view mantissa = text.substr(0, mark);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  std::string digits(mantissa.substr(0, point));
+  if (point < mantissa.size()) digits += mantissa.substr(point + 1);
+  Significand result;
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string::npos) return result;
+  result.digits = digits.substr(first, digits.find_last_not_of('0') + 1 - first);
+  result.exponent = static_cast<long long>(point) - static_cast<long long>(first);
+  if (mark != std::string_view::npos) result.exponent += exponentOf(text.substr(mark + 1));
+  return result;
+}
+
+// True when the matched float is too large in magnitude for a double.
+bool overflows(std::string_view text) {
+  const Significand value = significandOf(text);
+  if (value.digits.empty()) return false;  // zero
+  const auto limitExponent = static_cast<long long>(kOverflowDigits.size());
+  if (value.exponent != limitExponent) return value.exponent > limitExponent;
+  return value.digits >= kOverflowDigits;
 }
 
 }  // namespace
@@ -137,14 +166,8 @@ bool IsInteger(std::string_view text) {
 }
 
 bool IsDecimalFloat(std::string_view text) {
-  if (scanFloat(text) != text.size()) return false;
-  double value = 0;
-  const char* begin = text.data();
-  if (*begin == '+') ++begin;  // from_chars takes no plus sign
-  const auto result = std::from_chars(begin, text.data() + text.size(), value);
-  if (result.ec == std::errc()) return true;
-  // Out of range: an underflow still reads as a number (zero), an overflow does not.
-  return result.ec == std::errc::result_out_of_range && orderOfMagnitude(text) < 0;
+  // An underflow still reads as a number (zero), an overflow does not.
+  return scanFloat(text) == text.size() && !overflows(text);
 }
 
 bool IsSexagesimal(std::string_view text) {

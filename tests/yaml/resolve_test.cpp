@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "internal/util/quote.hpp"
@@ -187,6 +192,76 @@ const std::vector<Row> kRows = {
 TEST(ResolvePlain, ReadsEveryFormAsYamlDefinesIt) {
   for (const Row& row : kRows) {
     EXPECT_EQ(yaml::ResolvePlain(row.text), row.kind) << util::Quote(row.text);
+  }
+}
+
+// What IsDecimalFloat must say for a text of the float form: whether the C++ library's parser
+// reads it as a double, where an underflow (which strtod rounds to a finite value) still counts
+// as a number and an overflow (which strtod rounds to infinity) does not.
+bool libraryReadsAsDouble(const std::string& text) {
+  const std::size_t sign = text.starts_with('+') ? 1 : 0;
+  double value = 0;
+  const auto result = std::from_chars(text.data() + sign, text.data() + text.size(), value);
+  if (result.ec == std::errc()) return true;
+  return result.ec == std::errc::result_out_of_range &&
+         !std::isinf(std::strtod(text.c_str(), nullptr));
+}
+
+TEST(IsDecimalFloat, DrawsTheOverflowLineWhereTheLibraryDoes) {
+  // 2^1024 - 2^970: the least magnitude that rounds to infinity.
+  const std::string limit =
+      "17976931348623158079372897140530341507993413271003782693617377898044496829276475094664901797"
+      "75872070963302864166928879109465555478519404026306574886715058206819089020007083836762738548"
+      "45817711531764475730270069855571366959622842914819860834936475292719074168444365510704342711"
+      "559699508093042880177904174497792";
+  const std::string belowLimit = limit.substr(0, limit.size() - 1) + "1";
+  const std::vector<std::string> texts = {
+      limit,
+      belowLimit,
+      "-" + limit,
+      limit + ".0000",
+      belowLimit + ".99999999999999999999",
+      "0.0" + limit + "e311",
+      "00" + belowLimit,
+      "1.7976931348623158e308",
+      "1.797693134862315807937289714053e308",
+      "1.797693134862315808e308",
+      "1.8e308",
+      "179.76931348623157e306",
+      ".17976931348623159e309",
+      "1e308",
+      "10e308",
+      "0.1e310",
+      "+1e309",
+      "1e-400",
+      "-1e-400",
+      "4.9e-324",
+      "2e-324",
+      "0.0",
+      "0e999999999999",
+      "1e999999999999999999999",
+      "1e-999999999999999999999",
+      "1.",
+      ".5",
+      "-.5e-3",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(yaml::IsDecimalFloat(text), libraryReadsAsDouble(text)) << text;
+  }
+}
+
+TEST(IsDecimalFloat, AgreesWithTheLibraryOnRandomFloats) {
+  std::mt19937 random(20240101);
+  auto digits = [&](int most) {
+    std::string out;
+    for (int n = static_cast<int>(random() % static_cast<unsigned>(most)) + 1; n > 0; --n)
+      out += static_cast<char>('0' + random() % 10);
+    return out;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = random() % 4 == 0 ? "-" : "";
+    text += digits(4) + "." + digits(20) + "e" + std::to_string(290 + random() % 30);
+    ASSERT_EQ(yaml::IsDecimalFloat(text), libraryReadsAsDouble(text)) << text;
   }
 }
 

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Measures drusk-control against its targets: builds the installed (stripped, static) binary, the
+# test-only rooted build of the same code for callgrind, the lower-bound program and peak-rss, then
+# times whole invocations on a scratch board (bench/whole_process.py). Extra arguments go to that
+# script, for example --pairs 1000 or --json results.json. Installs what it needs when missing.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
+
+need_packages cmake ninja-build g++ gcc libyaml-dev libgtest-dev libgmock-dev libre2-dev \
+  libbenchmark-dev valgrind python3
+
+build=build/bench
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRUSK_TESTS=ON -DDRUSK_BENCH=ON \
+  >/dev/null
+cmake --build "$build" --target drusk-control drusk-control-rooted lower-bound peak-rss
+
+installed=$(mktemp -d)
+trap 'rm -rf "$installed"' EXIT
+cmake --install "$build" --prefix "$installed" --strip >/dev/null
+
+python3 bench/whole_process.py --tool "$installed/bin/drusk-control" \
+  --rooted "$build/tests/drusk-control-rooted" --lower-bound "$build/bench/lower-bound" \
+  --peak-rss "$build/bench/peak-rss" "$@"
