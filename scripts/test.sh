@@ -12,10 +12,6 @@ readonly FUZZ_TARGETS=(ini yaml overlays cmdline)
 # clang 19 is the first whose concepts let libstdc++ 12 declare std::expected.
 readonly FUZZ_CXX=clang++-19
 
-# Stop at the first finding, with a whole stack; leaks count as findings.
-export ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-
 run_tests() {
   ctest --test-dir "$1" --output-on-failure --timeout 300 -j "$(nproc)"
 }
@@ -31,7 +27,9 @@ sanitizer_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
     -DDRUSK_SANITIZE=address,undefined -DDRUSK_STATIC=OFF
   cmake --build build/asan
-  run_tests build/asan
+  # Stop at the first finding, with a whole stack; leaks count as findings.
+  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 run_tests build/asan
 }
 
 # Runs fuzz target $1 for FUZZ_SECONDS from its seeds in fuzz/corpus; new inputs stay in build/.
