@@ -1,13 +1,68 @@
 #!/usr/bin/env bash
-# Builds drusk-control and runs every test, installing the Debian packages it needs when missing.
+# Builds drusk-control and runs every test: the release build, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short while.
+# Installs the Debian packages it needs when missing.
+#   FUZZ_SECONDS  how long each fuzz target runs (default 45)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
 
-need_packages cmake ninja-build g++ gcc libyaml-dev libgtest-dev libgmock-dev libre2-dev zsh fish \
-  libbenchmark-dev
+readonly FUZZ_SECONDS=${FUZZ_SECONDS:-45}
+readonly FUZZ_TARGETS=(ini yaml overlays cmdline)
+# clang 19 is the first whose concepts let libstdc++ 12 declare std::expected.
+readonly FUZZ_CXX=clang++-19
 
-# The benchmarks are built, not run, so that they keep compiling.
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_BENCH=ON
-cmake --build build/test
-ctest --test-dir build/test --output-on-failure --timeout 300 -j "$(nproc)"
+run_tests() {
+  ctest --test-dir "$1" --output-on-failure --timeout 300 -j "$(nproc)"
+}
+
+native_tests() {
+  # The benchmarks are built, not run, so that they keep compiling.
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_BENCH=ON
+  cmake --build build/test
+  run_tests build/test
+}
+
+# g++'s sanitizers cannot be linked statically, hence the dynamic executables.
+sanitizer_tests() {
+  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+    -DDRUSK_SANITIZE=address,undefined -DDRUSK_STATIC=OFF
+  cmake --build build/asan
+  # Stop at the first finding, with a whole stack; leaks count as findings.
+  ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 run_tests build/asan
+}
+
+# Runs fuzz target $1 for FUZZ_SECONDS from its seeds in fuzz/corpus; new inputs stay in build/.
+# The log goes to build/fuzz/$1.log; on a finding its end and the input's path are shown.
+run_fuzzer() {
+  local target=$1 work=build/fuzz/corpus/$1 log=build/fuzz/$1.log
+  mkdir -p "$work" build/fuzz/findings
+  if build/fuzz/fuzz/fuzz_"$target" "$work" "fuzz/corpus/$target" \
+    -max_total_time="$FUZZ_SECONDS" -print_final_stats=1 \
+    -artifact_prefix=build/fuzz/findings/"$target"- >"$log" 2>&1; then
+    echo "fuzz_$target: $(grep -m1 '^stat::number_of_executed_units' "$log" | awk '{print $2}') runs, no finding"
+    return 0
+  fi
+  tail -n 40 "$log"
+  echo "fuzz_$target found a fault; the input is in build/fuzz/findings/"
+  return 1
+}
+
+fuzz_tests() {
+  cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_FUZZ=ON -DDRUSK_TESTS=OFF -DDRUSK_STATIC=OFF
+  cmake --build build/fuzz
+  local target passed=0 failed=0
+  for target in "${FUZZ_TARGETS[@]}"; do
+    if run_fuzzer "$target"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+  done
+  echo "fuzz: $passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+}
+
+need_packages cmake ninja-build g++ gcc libyaml-dev libgtest-dev libgmock-dev libre2-dev zsh fish \
+  libbenchmark-dev clang-19 libclang-rt-19-dev
+native_tests
+sanitizer_tests
+fuzz_tests

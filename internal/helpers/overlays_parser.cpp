@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace helpers {
 
@@ -100,13 +101,17 @@ std::string withoutMatches(std::string_view text, const std::vector<Match>& matc
   return rest;
 }
 
-// Deletes every match of `pattern` from `working` and gives the text of the last one, or "".
-std::string takeLast(OverlaysPattern pattern, std::string& working) {
-  const std::vector<Match> matches = FindAll(pattern, working);
-  if (matches.empty()) return "";
-  std::string last = working.substr(matches.back().position, matches.back().length);
-  working = withoutMatches(working, matches);
-  return last;
+// Deletes every match of `pattern` from `working`, again while the deletion joins new ones, and
+// puts the text of the last one into `last`. Tells whether it deleted anything.
+bool deleteAll(OverlaysPattern pattern, std::string& working, std::string& last) {
+  bool deleted = false;
+  for (auto matches = FindAll(pattern, working); !matches.empty();
+       matches = FindAll(pattern, working)) {
+    last = working.substr(matches.back().position, matches.back().length);
+    working = withoutMatches(working, matches);
+    deleted = true;
+  }
+  return deleted;
 }
 
 }  // namespace
@@ -140,13 +145,20 @@ std::vector<Match> FindAll(OverlaysPattern pattern, std::string_view text) {
 
 std::expected<entity::Overlays, util::Error> ParseOverlays(std::string_view overlays) {
   entity::Overlays record;
+  const std::pair<OverlaysPattern, std::string*> steps[] = {
+      {OverlaysPattern::maximumFrequency, &record.MaximumFrequency},
+      {OverlaysPattern::throttlingProfile, &record.ThrottlingProfile},
+      {OverlaysPattern::i2c1FastMode, &record.I2CFastMode[0]},
+      {OverlaysPattern::i2c2FastMode, &record.I2CFastMode[1]},
+      {OverlaysPattern::i2c3FastMode, &record.I2CFastMode[2]},
+  };
   std::string working(overlays);
-  record.MaximumFrequency = takeLast(OverlaysPattern::maximumFrequency, working);
-  record.ThrottlingProfile = takeLast(OverlaysPattern::throttlingProfile, working);
-  constexpr OverlaysPattern kI2CPatterns[] = {
-      OverlaysPattern::i2c1FastMode, OverlaysPattern::i2c2FastMode, OverlaysPattern::i2c3FastMode};
-  for (std::size_t bus = 0; bus < record.I2CFastMode.size(); ++bus) {
-    record.I2CFastMode[bus] = takeLast(kI2CPatterns[bus], working);
+  // A deletion joins what stood on either side of it, which can make a new token of an earlier
+  // kind ("1GH" and "z" around "i2c1-fast-mode"). The steps repeat until no token of theirs is
+  // left, so that the interfaces hold none and the composed line parses back to this record.
+  for (bool deleted = true; deleted;) {
+    deleted = false;
+    for (const auto& [pattern, field] : steps) deleted |= deleteAll(pattern, working, *field);
   }
   for (const Match& match : FindAll(OverlaysPattern::interfaces, working)) {
     record.Interfaces.emplace_back(working.substr(match.position, match.length));

@@ -35,8 +35,9 @@ struct Match {
 // match and going on right behind it, as a regular-expression search for all matches does.
 std::vector<Match> FindAll(OverlaysPattern pattern, std::string_view text);
 
-// The record for an overlays line. Every text is accepted; the error result is kept for callers
-// that pass failures up, and is never set.
+// The record for an overlays line; composing it gives a line that parses back to the same
+// record. Every text is accepted; the error result is kept for callers that pass failures up,
+// and is never set.
 std::expected<entity::Overlays, util::Error> ParseOverlays(std::string_view overlays);
 
 }  // namespace helpers

@@ -9,6 +9,8 @@ namespace util {
 
 namespace {
 
+FatalSink installedSink = nullptr;
+
 std::string timestamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -25,8 +27,18 @@ void Fatal(std::string_view message) {
   line += message;
   if (line.back() != '\n') line += '\n';
   std::fflush(stdout);
+  if (installedSink != nullptr) {
+    installedSink(line);
+    std::exit(1);
+  }
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::exit(1);
+}
+
+FatalSink SetFatalSink(FatalSink sink) {
+  const FatalSink previous = installedSink;
+  installedSink = sink;
+  return previous;
 }
 
 }  // namespace util

@@ -69,7 +69,23 @@ INSTANTIATE_TEST_SUITE_P(
                 "GHz 12ghz profile-ver I2C1-fast-mode порт.1"},
         Example{"profile-ver1 x profile-ver2 i2c2-fast-mode i2c2-fast-mode",
                 {"", "profile-ver2", {"x"}, {"", kI2C2, ""}},
-                "profile-ver2 x i2c2-fast-mode"}));
+                "profile-ver2 x i2c2-fast-mode"},
+        // A deletion that joins its two sides into a new special token takes that one out too,
+        // so no interface is a special token and the written line reads back the same.
+        Example{"1GH1GHzz", {"1GHz", "", {}, {}}, "1GHz"},
+        Example{"1GHi2c1-fast-modez uart3",
+                {"1GHz", "", {"uart3"}, {kI2C1, "", ""}},
+                "1GHz  uart3 i2c1-fast-mode"},
+        Example{"i2c1-fasti2c1-fast-mode-mode", {"", "", {}, {kI2C1, "", ""}}, "i2c1-fast-mode"},
+        Example{"i2c1-fast-i2c2-fast-modemode",
+                {"", "", {}, {kI2C1, kI2C2, ""}},
+                "i2c1-fast-mode i2c2-fast-mode"},
+        Example{"profile-i2c3-fast-modever1 x",
+                {"", "profile-ver1", {"x"}, {"", "", kI2C3}},
+                "profile-ver1 x i2c3-fast-mode"},
+        Example{"1200GHi2c2-fast-modez i2c!-fastprofile-ver-mode",
+                {"1200GHz", "profile-ver-mode", {"i2c!-fast"}, {"", kI2C2, ""}},
+                "1200GHz profile-ver-mode i2c!-fast i2c2-fast-mode"}));
 
 TEST(OverlaysString, ComposesRecordsThatTheModelChanged) {
   Overlays several{"1368GHz", "profile-ver1", {"uart3 spi1"}, {}};

@@ -82,18 +82,43 @@ std::string TakeLast(OverlaysPattern pattern, std::string& working) {
   return last;
 }
 
-// The parsing steps, done with RE2: frequency, profile, the three I2C tokens, then interfaces.
+// Deletes every match of the I2C token from `working`, again while deleting joins new ones;
+// sets `field` to the token when it deleted any. Tells whether it did.
+bool TakeI2C(OverlaysPattern pattern, std::string& working, std::string& field) {
+  const RE2& re = Compiled(pattern).re();
+  bool deleted = false;
+  while (RE2::PartialMatch(working, re)) {
+    field = helpers::Notation(pattern);
+    RE2::GlobalReplace(&working, re, "");
+    deleted = true;
+  }
+  return deleted;
+}
+
+// Deletes every match of `pattern`, again while deleting joins new ones; the last match of the
+// last deletion goes into `field`. Tells whether it deleted anything.
+bool TakeAll(OverlaysPattern pattern, std::string& working, std::string& field) {
+  bool deleted = false;
+  for (std::string last = TakeLast(pattern, working); !last.empty();
+       last = TakeLast(pattern, working)) {
+    field = last;
+    deleted = true;
+  }
+  return deleted;
+}
+
+// The parsing steps, done with RE2: frequency, profile and the three I2C tokens, repeated until
+// none is left, then interfaces.
 Overlays ParseWithRe2(std::string_view line) {
   Overlays record;
   std::string working(line);
-  record.MaximumFrequency = TakeLast(OverlaysPattern::maximumFrequency, working);
-  record.ThrottlingProfile = TakeLast(OverlaysPattern::throttlingProfile, working);
   const OverlaysPattern i2c[] = {OverlaysPattern::i2c1FastMode, OverlaysPattern::i2c2FastMode,
                                  OverlaysPattern::i2c3FastMode};
-  for (std::size_t bus = 0; bus < 3; ++bus) {
-    const RE2& re = Compiled(i2c[bus]).re();
-    if (RE2::PartialMatch(working, re)) record.I2CFastMode[bus] = helpers::Notation(i2c[bus]);
-    RE2::GlobalReplace(&working, re, "");
+  for (bool deleted = true; deleted;) {
+    deleted = TakeAll(OverlaysPattern::maximumFrequency, working, record.MaximumFrequency);
+    deleted |= TakeAll(OverlaysPattern::throttlingProfile, working, record.ThrottlingProfile);
+    for (std::size_t bus = 0; bus < 3; ++bus)
+      deleted |= TakeI2C(i2c[bus], working, record.I2CFastMode[bus]);
   }
   for (const Match& match : Compiled(OverlaysPattern::interfaces).FindAll(working)) {
     record.Interfaces.push_back(TextOf(working, match));
@@ -195,6 +220,23 @@ TEST(OverlaysNotation, ParseOverlaysAgreesWithRe2Reference) {
     if (*parsed == reference) continue;
     ADD_FAILURE() << "on " << util::Quote(line) << "\n  scanner: " << Describe(*parsed)
                   << "\n  RE2:     " << Describe(reference);
+    if (++mismatches == 5) break;
+  }
+}
+
+// Composing a parsed record gives a line that parses back to that record and composes again to
+// the same line, so the file does not change on every later write.
+TEST(OverlaysNotation, ComposedLinesParseBackToTheirRecord) {
+  int mismatches = 0;
+  for (const std::string& line : Corpus()) {
+    const auto parsed = helpers::ParseOverlays(line);
+    ASSERT_TRUE(parsed.has_value()) << util::Quote(line);
+    const std::string composed = parsed->String();
+    const auto again = helpers::ParseOverlays(composed);
+    ASSERT_TRUE(again.has_value()) << util::Quote(composed);
+    if (*again == *parsed && again->String() == composed) continue;
+    ADD_FAILURE() << "on " << util::Quote(line) << "\n  first:  " << Describe(*parsed)
+                  << "\n  again:  " << Describe(*again);
     if (++mismatches == 5) break;
   }
 }

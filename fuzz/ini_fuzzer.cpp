@@ -1,0 +1,65 @@
+// Any bytes load as an INI document or fail with a numbered line; what loads is written so that
+// it reads back to the same sections, keys and values, or the write is refused with a message
+// that names the key.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz/check.hpp"
+#include "internal/ini/reader.hpp"
+#include "internal/ini/writer.hpp"
+
+namespace {
+
+using fuzzing::Require;
+
+// Every section and key of a document as section, name and value, in order.
+std::vector<std::array<std::string, 3>> flatten(const ini::Document& document) {
+  std::vector<std::array<std::string, 3>> keys;
+  for (const ini::Section& section : document.Sections()) {
+    keys.push_back({"[" + section.Name() + "]", "", ""});
+    for (const ini::Key& key : section.Keys())
+      keys.push_back({section.Name(), key.name, key.value});
+  }
+  return keys;
+}
+
+bool startsWithLineNumber(const std::string& error) {
+  const std::size_t colon = error.find(": ");
+  return colon != std::string::npos && colon > 0 && error[0] != '0' &&
+         error.find_first_not_of("0123456789") == colon;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto document = ini::Read(fuzzing::Text(data, size));
+  if (!document) {
+    Require(startsWithLineNumber(document.error().text), "a load error names its line",
+            document.error().text);
+    return 0;
+  }
+  const auto written = ini::Write(*document);
+  if (!written) {
+    // Only a name or value that no form carries may be refused; the writer's final check that
+    // the text reads back is a safety net that the forms must never need.
+    Require(written.error().text.ends_with(" невозможно записать без искажения") &&
+                written.error().text.find(" ключа ") != std::string::npos,
+            "a refused write names the key that no form carries", written.error().text);
+    return 0;
+  }
+  const auto reread = ini::Read(*written);
+  Require(reread.has_value(), "the written text loads", *written);
+  Require(flatten(*reread) == flatten(*document), "the written text reads back unchanged",
+          *written);
+  // Comments may settle on a second write (one that closed an empty default section is
+  // dropped when read), but what the writer wrote it must be able to write again.
+  const auto again = ini::Write(*reread);
+  Require(again.has_value(), "what was written can be written again", *written);
+  const auto rereadAgain = ini::Read(*again);
+  Require(rereadAgain.has_value() && flatten(*rereadAgain) == flatten(*document),
+          "a second write keeps the keys", *again);
+  return 0;
+}

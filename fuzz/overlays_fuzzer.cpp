@@ -1,0 +1,19 @@
+// Any line parses; composing what it gives, parsing that and composing again changes nothing.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz/check.hpp"
+#include "internal/helpers/overlays_parser.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using fuzzing::Require;
+  const auto first = helpers::ParseOverlays(fuzzing::Text(data, size));
+  Require(first.has_value(), "every line parses");
+  const std::string composed = first->String();
+  const auto second = helpers::ParseOverlays(composed);
+  Require(second.has_value(), "every line parses", composed);
+  Require(*second == *first, "a composed line parses to the record it came from", composed);
+  Require(second->String() == composed, "a composed line composes again unchanged", composed);
+  return 0;
+}

@@ -1,0 +1,50 @@
+#include "internal/util/fatal.hpp"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fatal.hpp"
+
+namespace {
+
+struct Unwound {
+  std::string line;
+};
+
+[[noreturn]] void unwind(std::string_view line) {
+  throw Unwound{std::string(line)};
+}
+
+TEST(Fatal, WritesOneLineAndEndsWithStatusOne) {
+  EXPECT_EXIT(util::Fatal("Ошибка: нет файла"), testing::ExitedWithCode(1),
+              "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} Ошибка: нет файла\n$");
+  EXPECT_EXIT(util::Fatal("ends with a break\n"), testing::ExitedWithCode(1),
+              " ends with a break\n$");
+}
+
+// A sink takes the same line in place of standard error and the exit; removing it restores both.
+TEST(Fatal, AnInstalledSinkTakesTheLine) {
+  ASSERT_EQ(util::SetFatalSink(unwind), nullptr);
+  std::string line;
+  try {
+    util::Fatal("сбой");
+  } catch (const Unwound& unwound) {
+    line = unwound.line;
+  }
+  EXPECT_EQ(testing_support::FatalMessage(line), "сбой");
+  EXPECT_EQ(util::SetFatalSink(nullptr), unwind);
+  EXPECT_EXIT(util::Fatal("x"), testing::ExitedWithCode(1), " x\n$");
+}
+
+// A sink that returns does not let the caller go on past a fatal failure.
+TEST(Fatal, ASinkThatReturnsStillEndsTheProcess) {
+  EXPECT_EXIT(
+      {
+        util::SetFatalSink([](std::string_view) {});
+        util::Fatal("x");
+      },
+      testing::ExitedWithCode(1), "^$");
+}
+
+}  // namespace
