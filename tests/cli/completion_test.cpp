@@ -17,10 +17,10 @@ class CompletionTest : public testing::Test {
  protected:
   CompletionTest() {
     testing_support::CopyExampleBoard(board_.Path());
-    WriteFile(
-        bin_ / "drusk-control",
-        "#!/bin/sh\nexec '" + std::string(DRUSK_ROOTED_EXE) + "' '" + board_.Path() + "' \"$@\"\n",
-        0755);
+    std::vector<std::string> rooted = testing_support::BuiltProgramCommand(DRUSK_ROOTED_EXE);
+    rooted.push_back(board_.Path());
+    WriteFile(bin_ / "drusk-control",
+              "#!/bin/sh\nexec " + testing_support::ShellCommandLine(rooted) + " \"$@\"\n", 0755);
   }
 
   testing_support::Outcome inShell(const std::vector<std::string>& command) {

@@ -40,10 +40,34 @@ Outcome RunProcess(const std::string& executable, const std::vector<std::string>
   return outcome;
 }
 
+std::vector<std::string> BuiltProgramCommand(const std::string& executable) {
+  // The emulator's words come from CMAKE_CROSSCOMPILING_EMULATOR; empty in a native build.
+  std::vector<std::string> command{DRUSK_EMULATOR};
+  command.push_back(executable);
+  return command;
+}
+
+Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::string>& args) {
+  std::vector<std::string> command = BuiltProgramCommand(executable);
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProcess(command.front(), {command.begin() + 1, command.end()});
+}
+
+std::string ShellCommandLine(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line += '\'';
+    for (const char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args) {
   std::vector<std::string> withRoot{root};
   withRoot.insert(withRoot.end(), args.begin(), args.end());
-  return RunProcess(DRUSK_ROOTED_EXE, withRoot);
+  return RunBuiltProgram(DRUSK_ROOTED_EXE, withRoot);
 }
 
 }  // namespace testing_support

@@ -15,6 +15,16 @@ struct Outcome {
 // Runs `executable` with `args` (the program name excluded) and waits for it.
 Outcome RunProcess(const std::string& executable, const std::vector<std::string>& args);
 
+// The words that start `executable`, a program of this build: under a cross build the emulator's
+// words come first, since the build machine cannot run the program itself.
+std::vector<std::string> BuiltProgramCommand(const std::string& executable);
+
+// Runs `executable`, a program of this build, with `args` (see BuiltProgramCommand).
+Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::string>& args);
+
+// `words` as one shell command line, each word in single quotes.
+std::string ShellCommandLine(const std::vector<std::string>& words);
+
 // Runs drusk-control with its eight paths placed under `root`.
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args);
 
