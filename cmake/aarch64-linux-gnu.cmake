@@ -9,9 +9,11 @@ set(CMAKE_CXX_COMPILER aarch64-linux-gnu-g++)
 # this directs every find_library and find_package there.
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)
 
-# Programs built here (tests, the documentation generator) run under qemu's user-mode emulator;
-# -L gives the dynamically linked tests the cross toolchain's loader and libraries.
+# Programs built here (tests, the documentation generator) run under qemu's user-mode emulator.
+# The dynamically linked tests load the arm64 C and C++ runtime that multiarch installs
+# (libc6:arm64, libstdc++6:arm64) from its usual place. Not the cross toolchain's copy through
+# qemu's -L: with that one, qemu 7.2 leaves every forked child spinning.
 find_program(DRUSK_AARCH64_EMULATOR NAMES qemu-aarch64 qemu-aarch64-static)
 if(DRUSK_AARCH64_EMULATOR)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DRUSK_AARCH64_EMULATOR} -L /usr/aarch64-linux-gnu)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DRUSK_AARCH64_EMULATOR})
 endif()

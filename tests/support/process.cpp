@@ -64,6 +64,12 @@ std::string ShellCommandLine(const std::vector<std::string>& words) {
   return line;
 }
 
+void WriteToolScript(const std::string& path, const std::string& root) {
+  std::vector<std::string> command = BuiltProgramCommand(DRUSK_ROOTED_EXE);
+  command.push_back(root);
+  WriteFile(path, "#!/bin/sh\nexec " + ShellCommandLine(command) + " \"$@\"\n", 0755);
+}
+
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args) {
   std::vector<std::string> withRoot{root};
   withRoot.insert(withRoot.end(), args.begin(), args.end());

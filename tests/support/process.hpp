@@ -25,6 +25,10 @@ Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::st
 // `words` as one shell command line, each word in single quotes.
 std::string ShellCommandLine(const std::vector<std::string>& words);
 
+// Writes an executable script at `path` that runs drusk-control on the board under `root` with
+// the script's own arguments, as the program installed on that board would run.
+void WriteToolScript(const std::string& path, const std::string& root);
+
 // Runs drusk-control with its eight paths placed under `root`.
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args);
 
