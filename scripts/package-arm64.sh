@@ -16,13 +16,15 @@ case "${1-}" in
 esac
 build=build/arm64
 
-need_arm64_architecture
-# qemu runs the arm64 documentation generator at build time, and the tests.
-need_packages cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64
-if [ "$tests" = ON ]; then
-  need_packages libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 \
-    libre2-dev:arm64 zsh fish groff-base man-db
-fi
+install_arm64_packages() {
+  need_arm64_architecture
+  # qemu runs the arm64 documentation generator at build time, and the tests.
+  need_packages cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64
+  if [ "$tests" = ON ]; then
+    need_packages libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 \
+      libre2-dev:arm64 zsh fish groff-base man-db
+  fi
+}
 
 build_arm64() {
   cmake -S . -B "$build" -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake \
@@ -31,9 +33,11 @@ build_arm64() {
 }
 
 package_arm64() {
+  rm -f "$build"/drusk-control_*_arm64.deb  # so that one package, this one, is left
   (cd "$build" && cpack -G DEB)
 }
 
+step "packages for the arm64 build" install_arm64_packages
 step "arm64 build" build_arm64
 if [ "$tests" = ON ]; then
   step "arm64 tests under qemu" ctest --test-dir "$build" --output-on-failure --timeout 600 \
