@@ -10,6 +10,30 @@
 
 namespace testing_support {
 
+namespace {
+
+// The words that start `executable`, a program of this build: first the emulator's words from
+// CMAKE_CROSSCOMPILING_EMULATOR, none in a native build.
+std::vector<std::string> builtProgramCommand(const std::string& executable) {
+  std::vector<std::string> command{DRUSK_EMULATOR};
+  command.push_back(executable);
+  return command;
+}
+
+// `words` as one shell command line, each word in single quotes.
+std::string shellCommandLine(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line += '\'';
+    for (const char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
+}  // namespace
+
 Outcome RunProcess(const std::string& executable, const std::vector<std::string>& args) {
   TempDir streams;
   const std::string outPath = streams / "out";
@@ -40,34 +64,16 @@ Outcome RunProcess(const std::string& executable, const std::vector<std::string>
   return outcome;
 }
 
-std::vector<std::string> BuiltProgramCommand(const std::string& executable) {
-  // The emulator's words come from CMAKE_CROSSCOMPILING_EMULATOR; empty in a native build.
-  std::vector<std::string> command{DRUSK_EMULATOR};
-  command.push_back(executable);
-  return command;
-}
-
 Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::string>& args) {
-  std::vector<std::string> command = BuiltProgramCommand(executable);
+  std::vector<std::string> command = builtProgramCommand(executable);
   command.insert(command.end(), args.begin(), args.end());
   return RunProcess(command.front(), {command.begin() + 1, command.end()});
 }
 
-std::string ShellCommandLine(const std::vector<std::string>& words) {
-  std::string line;
-  for (const std::string& word : words) {
-    if (!line.empty()) line += ' ';
-    line += '\'';
-    for (const char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    line += '\'';
-  }
-  return line;
-}
-
 void WriteToolScript(const std::string& path, const std::string& root) {
-  std::vector<std::string> command = BuiltProgramCommand(DRUSK_ROOTED_EXE);
+  std::vector<std::string> command = builtProgramCommand(DRUSK_ROOTED_EXE);
   command.push_back(root);
-  WriteFile(path, "#!/bin/sh\nexec " + ShellCommandLine(command) + " \"$@\"\n", 0755);
+  WriteFile(path, "#!/bin/sh\nexec " + shellCommandLine(command) + " \"$@\"\n", 0755);
 }
 
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args) {

@@ -15,15 +15,9 @@ struct Outcome {
 // Runs `executable` with `args` (the program name excluded) and waits for it.
 Outcome RunProcess(const std::string& executable, const std::vector<std::string>& args);
 
-// The words that start `executable`, a program of this build: under a cross build the emulator's
-// words come first, since the build machine cannot run the program itself.
-std::vector<std::string> BuiltProgramCommand(const std::string& executable);
-
-// Runs `executable`, a program of this build, with `args` (see BuiltProgramCommand).
+// Runs `executable`, a program of this build, with `args`; under a cross build through the
+// emulator, since the build machine cannot run the program itself.
 Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::string>& args);
-
-// `words` as one shell command line, each word in single quotes.
-std::string ShellCommandLine(const std::vector<std::string>& words);
 
 // Writes an executable script at `path` that runs drusk-control on the board under `root` with
 // the script's own arguments, as the program installed on that board would run.
