@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds drusk-control and runs every test: the release build, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then each fuzz target for a short while.
-# Installs the Debian packages it needs when missing.
+# Builds drusk-control and runs every test: the tests on this machine, the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a short while, then the
+# arm64 cross build with its tests under qemu and the arm64 Debian package and its checks.
+# Installs the Debian packages it needs when missing, and prints the time of each step at the end.
 #   FUZZ_SECONDS  how long each fuzz target runs (default 45)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
+source scripts/lib/steps.sh
 
 readonly FUZZ_SECONDS=${FUZZ_SECONDS:-45}
 readonly FUZZ_TARGETS=(ini yaml overlays cmdline)
@@ -16,17 +18,16 @@ run_tests() {
   ctest --test-dir "$1" --output-on-failure --timeout 300 -j "$(nproc)"
 }
 
-native_tests() {
-  # The benchmarks are built, not run, so that they keep compiling.
-  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_BENCH=ON
+# The benchmarks are built, not run, so that they keep compiling.
+build_native() {
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_BENCH=ON >/dev/null
   cmake --build build/test
-  run_tests build/test
 }
 
 # g++'s sanitizers cannot be linked statically, hence the dynamic executables.
 sanitizer_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DDRUSK_SANITIZE=address,undefined -DDRUSK_STATIC=OFF
+    -DDRUSK_SANITIZE=address,undefined -DDRUSK_STATIC=OFF >/dev/null
   cmake --build build/asan
   # Stop at the first finding, with a whole stack; leaks count as findings.
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
@@ -51,7 +52,7 @@ run_fuzzer() {
 
 fuzz_tests() {
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_FUZZ=ON -DDRUSK_TESTS=OFF -DDRUSK_STATIC=OFF
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_FUZZ=ON -DDRUSK_TESTS=OFF -DDRUSK_STATIC=OFF >/dev/null
   cmake --build build/fuzz
   local target passed=0 failed=0
   for target in "${FUZZ_TARGETS[@]}"; do
@@ -61,8 +62,17 @@ fuzz_tests() {
   [ "$failed" -eq 0 ]
 }
 
-need_packages cmake ninja-build g++ gcc libyaml-dev libgtest-dev libgmock-dev libre2-dev zsh fish \
-  libbenchmark-dev clang-19 libclang-rt-19-dev
-native_tests
-sanitizer_tests
-fuzz_tests
+check_arm64_package() {
+  bash scripts/check-package.sh build/arm64/drusk-control_*_arm64.deb arm64
+}
+
+step "packages for the native build" need_packages cmake ninja-build g++ gcc libyaml-dev \
+  libgtest-dev libgmock-dev libre2-dev zsh fish groff-base man-db dpkg-dev file libbenchmark-dev \
+  clang-19 libclang-rt-19-dev
+step "native build" build_native
+step "native tests" run_tests build/test
+step "sanitizer build and tests" sanitizer_tests
+step "fuzzing" fuzz_tests
+step "arm64 build, tests under qemu and package" bash scripts/package-arm64.sh --test
+step "arm64 package checks" check_arm64_package
+step_summary

@@ -37,11 +37,7 @@ int Run(const config::Config& cfg, std::span<char* const> args) {
   model::BoardChoices boardChoices(*druskControlStorage);
   cli::Choices = &boardChoices;
 
-  cmdline::AddCommands(
-      cli::RootCmd, {&cli::CmdGetPinout, &cli::CmdSetPinout, &cli::CmdGetCustomPort,
-                     &cli::CmdSetCustomPort, &cli::CmdGetConsole, &cli::CmdSetConsole,
-                     &cli::CmdGetBootMessage, &cli::CmdSetBootMessage, &cli::CmdGetKernelLogLevel,
-                     &cli::CmdSetKernelLogLevel, &cli::CmdGetI2CFastMode, &cli::CmdSetI2CFastMode});
+  cli::RegisterCommands();
   cli::Start(std::vector<std::string>(args.begin(), args.end()));
   return 0;
 }

@@ -17,10 +17,7 @@ class CompletionTest : public testing::Test {
  protected:
   CompletionTest() {
     testing_support::CopyExampleBoard(board_.Path());
-    WriteFile(
-        bin_ / "drusk-control",
-        "#!/bin/sh\nexec '" + std::string(DRUSK_ROOTED_EXE) + "' '" + board_.Path() + "' \"$@\"\n",
-        0755);
+    testing_support::WriteToolScript(bin_ / "drusk-control", board_.Path());
   }
 
   testing_support::Outcome inShell(const std::vector<std::string>& command) {

@@ -162,9 +162,9 @@ TEST(ParserNames, ACopyUnderAnotherNameStillCallsItselfDruskControl) {
   testing_support::CopyExampleBoard(root.Path());
   const std::string copy = root / "board-tool";
   testing_support::WriteFile(copy, testing_support::ReadFile(DRUSK_ROOTED_EXE), 0755);
-  const auto help = testing_support::RunProcess(copy, {root.Path(), "--help"});
+  const auto help = testing_support::RunBuiltProgram(copy, {root.Path(), "--help"});
   EXPECT_EQ(help.out, kRootHelp);
-  const auto unknown = testing_support::RunProcess(copy, {root.Path(), "bogus"});
+  const auto unknown = testing_support::RunBuiltProgram(copy, {root.Path(), "bogus"});
   EXPECT_EQ(unknown.err, unknownCommand("bogus", {}));
 }
 

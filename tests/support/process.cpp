@@ -19,6 +19,26 @@ std::vector<std::string> withRoot(const std::string& root, const std::vector<std
   return all;
 }
 
+// The words that start `executable`, a program of this build: first the emulator's words from
+// CMAKE_CROSSCOMPILING_EMULATOR, none in a native build.
+std::vector<std::string> builtProgramCommand(const std::string& executable) {
+  std::vector<std::string> command{DRUSK_EMULATOR};
+  command.push_back(executable);
+  return command;
+}
+
+// `words` as one shell command line, each word in single quotes.
+std::string shellCommandLine(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) {
+    if (!line.empty()) line += ' ';
+    line += '\'';
+    for (const char c : word) line += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    line += '\'';
+  }
+  return line;
+}
+
 }  // namespace
 
 StartedProcess::StartedProcess(pid_t pid, std::unique_ptr<TempDir> streams)
@@ -70,12 +90,29 @@ Outcome RunProcess(const std::string& executable, const std::vector<std::string>
   return StartProcess(executable, args).Wait();
 }
 
+StartedProcess StartBuiltProgram(const std::string& executable,
+                                 const std::vector<std::string>& args) {
+  std::vector<std::string> command = builtProgramCommand(executable);
+  command.insert(command.end(), args.begin(), args.end());
+  return StartProcess(command.front(), {command.begin() + 1, command.end()});
+}
+
 StartedProcess StartTool(const std::string& root, const std::vector<std::string>& args) {
-  return StartProcess(DRUSK_ROOTED_EXE, withRoot(root, args));
+  return StartBuiltProgram(DRUSK_ROOTED_EXE, withRoot(root, args));
+}
+
+Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::string>& args) {
+  return StartBuiltProgram(executable, args).Wait();
+}
+
+void WriteToolScript(const std::string& path, const std::string& root) {
+  std::vector<std::string> command = builtProgramCommand(DRUSK_ROOTED_EXE);
+  command.push_back(root);
+  WriteFile(path, "#!/bin/sh\nexec " + shellCommandLine(command) + " \"$@\"\n", 0755);
 }
 
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args) {
-  return RunProcess(DRUSK_ROOTED_EXE, withRoot(root, args));
+  return RunBuiltProgram(DRUSK_ROOTED_EXE, withRoot(root, args));
 }
 
 }  // namespace testing_support

@@ -43,6 +43,18 @@ Outcome RunProcess(const std::string& executable, const std::vector<std::string>
 // Starts drusk-control with its eight paths placed under `root` and returns at once.
 StartedProcess StartTool(const std::string& root, const std::vector<std::string>& args);
 
+// Starts `executable`, a program of this build, with `args` and returns at once; under a cross
+// build through the emulator, since the build machine cannot run the program itself.
+StartedProcess StartBuiltProgram(const std::string& executable,
+                                 const std::vector<std::string>& args);
+
+// Runs `executable`, a program of this build, with `args` and waits for it.
+Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::string>& args);
+
+// Writes an executable script at `path` that runs drusk-control on the board under `root` with
+// the script's own arguments, as the program installed on that board would run.
+void WriteToolScript(const std::string& path, const std::string& root);
+
 // Runs drusk-control with its eight paths placed under `root`.
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args);
 

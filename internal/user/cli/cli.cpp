@@ -14,6 +14,13 @@ DruskControlModel* Model = nullptr;
 
 cmdline::Command& RootCmd = root;
 
+void RegisterCommands() {
+  cmdline::AddCommands(
+      RootCmd, {&CmdGetPinout, &CmdSetPinout, &CmdGetCustomPort, &CmdSetCustomPort, &CmdGetConsole,
+                &CmdSetConsole, &CmdGetBootMessage, &CmdSetBootMessage, &CmdGetKernelLogLevel,
+                &CmdSetKernelLogLevel, &CmdGetI2CFastMode, &CmdSetI2CFastMode});
+}
+
 void Start(std::span<const std::string> args) {
   (void)cmdline::Execute(RootCmd, args);
 }

@@ -27,6 +27,10 @@ extern cmdline::Command& CmdSetKernelLogLevel;
 extern cmdline::Command& CmdGetI2CFastMode;
 extern cmdline::Command& CmdSetI2CFastMode;
 
+// Hangs the twelve commands below RootCmd, once, in the order in which suggestions list them.
+// Start-up and the documentation generator both call it, so help and documents show the same set.
+void RegisterCommands();
+
 // Runs RootCmd once against `args` (the words after the program name). A failure that the
 // parser reports does not change the exit status, so its result is dropped.
 void Start(std::span<const std::string> args);

@@ -1,15 +1,22 @@
 # Drives a real interactive zsh through a pseudo-terminal: loads compinit and a completion
 # script, types the words and a tab, and writes every candidate that completion offered (once
-# each) to the output file.
+# each) to the output file. SCRIPT is a file to source, or a directory that goes first in fpath,
+# where compinit finds the script by its name as it finds an installed one.
 #   zsh -f zsh_complete.zsh SCRIPT OUTFILE WORDS
 zmodload zsh/zpty
-local script=$1 outfile=$2 typed=$3
+local script=$1 outfile=$2 typed=$3 load
 : >| $outfile
 zpty shell zsh -f -i
+if [[ -d $script ]]; then
+  zpty -w shell "fpath=(${(q)script} \$fpath)"
+  load=:
+else
+  load="source ${(q)script}"
+fi
 zpty -w shell "PS1=''; autoload -Uz compinit && compinit -u -D"
 zpty -w shell "compadd() { local -a m; builtin compadd -O m \"\$@\"; print -rl -- \$m >> ${(q)outfile}; builtin compadd \"\$@\"; }"
 # The markers are computed, so that the terminal's echo of the typed command cannot match them.
-zpty -w shell "source ${(q)script}; print completion-ready-\$((6*7))"
+zpty -w shell "$load; print completion-ready-\$((6*7))"
 zpty -r -m shell line '*completion-ready-42*'
 zpty -n -w shell "$typed"$'\t'
 # Completion has finished once the shell answers the next command; the line is first cleared
