@@ -59,7 +59,7 @@ std::string bashScript(std::string_view program, Descriptions) {
 
 constexpr Shell kShells[] = {
     {"bash", bashScript, "source <(@P completion bash)",
-     "@P completion bash > /usr/share/bash-completion/completions/@P"},
+     "@P completion bash > ~/.local/share/bash-completion/completions/@P"},
     {"fish", FishScript, "@P completion fish | source",
      "@P completion fish > ~/.config/fish/completions/@P.fish"},
     {"powershell", PowerShellScript, "@P completion powershell | Out-String | Invoke-Expression",
