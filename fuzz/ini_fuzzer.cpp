@@ -10,21 +10,12 @@
 #include "fuzz/check.hpp"
 #include "internal/ini/reader.hpp"
 #include "internal/ini/writer.hpp"
+#include "tests/support/ini_keys.hpp"
 
 namespace {
 
 using fuzzing::Require;
-
-// Every section and key of a document as section, name and value, in order.
-std::vector<std::array<std::string, 3>> flatten(const ini::Document& document) {
-  std::vector<std::array<std::string, 3>> keys;
-  for (const ini::Section& section : document.Sections()) {
-    keys.push_back({"[" + section.Name() + "]", "", ""});
-    for (const ini::Key& key : section.Keys())
-      keys.push_back({section.Name(), key.name, key.value});
-  }
-  return keys;
-}
+using testing_support::IniKeys;
 
 bool startsWithLineNumber(const std::string& error) {
   const std::size_t colon = error.find(": ");
@@ -52,14 +43,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const auto reread = ini::Read(*written);
   Require(reread.has_value(), "the written text loads", *written);
-  Require(flatten(*reread) == flatten(*document), "the written text reads back unchanged",
+  Require(IniKeys(*reread) == IniKeys(*document), "the written text reads back unchanged",
           *written);
   // Comments may settle on a second write (one that closed an empty default section is
   // dropped when read), but what the writer wrote it must be able to write again.
   const auto again = ini::Write(*reread);
   Require(again.has_value(), "what was written can be written again", *written);
   const auto rereadAgain = ini::Read(*again);
-  Require(rereadAgain.has_value() && flatten(*rereadAgain) == flatten(*document),
+  Require(rereadAgain.has_value() && IniKeys(*rereadAgain) == IniKeys(*document),
           "a second write keeps the keys", *again);
   return 0;
 }

@@ -12,19 +12,11 @@
 #include "internal/ini/writer.hpp"
 #include "internal/util/quote.hpp"
 #include "internal/util/space.hpp"
+#include "tests/support/ini_keys.hpp"
 
 namespace {
 
-// Every key of a document as section, name and value, in order.
-std::vector<std::array<std::string, 3>> flatten(const ini::Document& document) {
-  std::vector<std::array<std::string, 3>> keys;
-  for (const ini::Section& section : document.Sections()) {
-    keys.push_back({"[" + section.Name() + "]", "", ""});
-    for (const ini::Key& key : section.Keys())
-      keys.push_back({section.Name(), key.name, key.value});
-  }
-  return keys;
-}
+using testing_support::IniKeys;
 
 // Pieces that mean something to the reader or the writer, and some that mean nothing.
 const std::vector<std::string> kPieces = {
@@ -138,7 +130,7 @@ void checkRoundTrip(const ini::Document& loaded, const std::string& key, const s
   }
   const auto reread = ini::Read(*written);
   ASSERT_TRUE(reread.has_value()) << reread.error().text << "\n" << util::Quote(*written);
-  EXPECT_EQ(flatten(*reread), flatten(document)) << util::Quote(*written);
+  EXPECT_EQ(IniKeys(*reread), IniKeys(document)) << util::Quote(*written);
   const std::string quote = statedQuote(value);
   if (readsBackWith(quote, value)) {
     EXPECT_NE(written->find("\n" + key + "=" + quote + value + quote + "\n"), std::string::npos)
@@ -225,7 +217,7 @@ void checkFile(const std::string& file, Generator& generate) {
   }
   const auto reread = ini::Read(*written);
   ASSERT_TRUE(reread.has_value()) << reread.error().text << "\n" << util::Quote(*written);
-  EXPECT_EQ(flatten(*reread), flatten(*document)) << util::Quote(*written);
+  EXPECT_EQ(IniKeys(*reread), IniKeys(*document)) << util::Quote(*written);
 }
 
 TEST(RoundTrip, GeneratedFilesLoadAndWriteBackOrFailCleanly) {
@@ -277,7 +269,7 @@ TEST(RoundTrip, EveryConstructAtOnce) {
       {"section", "console", "other"},
       {"section", "#1", "x"},
   };
-  EXPECT_EQ(flatten(*loaded), expected);
+  EXPECT_EQ(IniKeys(*loaded), expected);
   ini::Document document = *loaded;
   document.Default().Set("loglevel", "5");
   const auto written = ini::Write(document);
@@ -307,7 +299,7 @@ TEST(RoundTrip, EveryConstructAtOnce) {
   ASSERT_TRUE(reread.has_value()) << reread.error().text;
   auto changed = expected;
   changed[2][2] = "5";
-  EXPECT_EQ(flatten(*reread), changed);
+  EXPECT_EQ(IniKeys(*reread), changed);
 }
 
 }  // namespace
