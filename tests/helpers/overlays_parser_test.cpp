@@ -15,7 +15,9 @@ struct Example {
 };
 
 // Names each example after its line in test listings.
-void PrintTo(const Example& example, std::ostream* out) { *out << "[" << example.line << "]"; }
+void PrintTo(const Example& example, std::ostream* out) {
+  *out << "[" << example.line << "]";
+}
 
 class OverlaysExamples : public testing::TestWithParam<Example> {};
 

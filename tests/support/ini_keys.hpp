@@ -16,7 +16,8 @@ inline std::vector<std::array<std::string, 3>> IniKeys(const ini::Document& docu
   std::vector<std::array<std::string, 3>> keys;
   for (const ini::Section& section : document.Sections()) {
     keys.push_back({"[" + section.Name() + "]", "", ""});
-    for (const ini::Key& key : section.Keys()) keys.push_back({section.Name(), key.name, key.value});
+    for (const ini::Key& key : section.Keys())
+      keys.push_back({section.Name(), key.name, key.value});
   }
   return keys;
 }

@@ -256,7 +256,9 @@ struct StepCase {
 class ReplaceFileFailure : public testing::TestWithParam<StepCase> {};
 
 // Names each case after the failing step in test listings.
-void PrintTo(const StepCase& stepCase, std::ostream* out) { *out << stepCase.operation; }
+void PrintTo(const StepCase& stepCase, std::ostream* out) {
+  *out << stepCase.operation;
+}
 
 TEST_P(ReplaceFileFailure, LeavesOldContentAndNoTemporaryFile) {
   const auto& [step, operation, reason] = GetParam();
