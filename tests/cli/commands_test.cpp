@@ -94,9 +94,10 @@ TEST_F(CommandsTest, FailuresEndInOneFatalLineWithStatusOne) {
 }
 
 TEST_F(CommandsTest, AValueThatCannotBeWrittenOutIsAFailure) {
-  const auto outcome = testing_support::RunProcess(
-      "/bin/sh",
-      {"-c", "exec \"$0\" \"$1\" get-console >/dev/full", DRUSK_ROOTED_EXE, root_.Path()});
+  const std::string tool = root_ / "drusk-control";
+  testing_support::WriteToolScript(tool, root_.Path());
+  const auto outcome =
+      testing_support::RunProcess("/bin/sh", {"-c", "exec \"$0\" get-console >/dev/full", tool});
   EXPECT_EQ(FatalMessage(outcome.err),
             "Ошибка при выводе значения: write stdout: no space left on device");
   EXPECT_EQ(outcome.status, 1);
