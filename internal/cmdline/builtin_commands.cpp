@@ -7,6 +7,7 @@
 #include "internal/cmdline/find.hpp"
 #include "internal/cmdline/help.hpp"
 #include "internal/util/quote.hpp"
+#include "internal/util/replace_all.hpp"
 
 namespace cmdline {
 
@@ -58,23 +59,16 @@ std::string bashScript(std::string_view program, Descriptions) {
 }
 
 constexpr Shell kShells[] = {
-    {"bash", bashScript, "source <(@P completion bash)",
-     "@P completion bash > ~/.local/share/bash-completion/completions/@P"},
-    {"fish", FishScript, "@P completion fish | source",
-     "@P completion fish > ~/.config/fish/completions/@P.fish"},
-    {"powershell", PowerShellScript, "@P completion powershell | Out-String | Invoke-Expression",
+    {"bash", bashScript, "source <(@PROGRAM@ completion bash)",
+     "@PROGRAM@ completion bash > ~/.local/share/bash-completion/completions/@PROGRAM@"},
+    {"fish", FishScript, "@PROGRAM@ completion fish | source",
+     "@PROGRAM@ completion fish > ~/.config/fish/completions/@PROGRAM@.fish"},
+    {"powershell", PowerShellScript,
+     "@PROGRAM@ completion powershell | Out-String | Invoke-Expression",
      "add the line above to your PowerShell profile"},
-    {"zsh", ZshScript, "source <(@P completion zsh)",
-     "@P completion zsh > \"${fpath[1]}/_@P\"   (compinit must be enabled)"},
+    {"zsh", ZshScript, "source <(@PROGRAM@ completion zsh)",
+     "@PROGRAM@ completion zsh > \"${fpath[1]}/_@PROGRAM@\"   (compinit must be enabled)"},
 };
-
-std::string withProgram(std::string_view text, std::string_view program) {
-  std::string filled(text);
-  for (auto pos = filled.find("@P"); pos != std::string::npos; pos = filled.find("@P", pos)) {
-    filled.replace(pos, 2, program);
-  }
-  return filled;
-}
 
 std::unique_ptr<Command> shellCommand(const Shell& shell, const Command& root) {
   const std::string program(root.Name());
@@ -83,9 +77,9 @@ std::unique_ptr<Command> shellCommand(const Shell& shell, const Command& root) {
   command->shortHelp = "Generate the autocompletion script for " + std::string(shell.name);
   command->longHelp = "Generate the autocompletion script for the " + std::string(shell.name) +
                       " shell.\n\nTo load completions in the current shell session:\n\n\t" +
-                      withProgram(shell.loadNow, program) +
+                      util::ReplaceAll(std::string(shell.loadNow), "@PROGRAM@", program) +
                       "\n\nTo load completions for every new session, once:\n\n\t" +
-                      withProgram(shell.loadAlways, program) +
+                      util::ReplaceAll(std::string(shell.loadAlways), "@PROGRAM@", program) +
                       "\n\nA new shell session is needed for that to take effect.";
   command->args = NoArgs();
   command->flags = {{"no-descriptions", 0, "disable completion descriptions"}};

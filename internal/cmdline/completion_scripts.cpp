@@ -1,5 +1,7 @@
 #include "internal/cmdline/completion_scripts.hpp"
 
+#include "internal/util/replace_all.hpp"
+
 namespace cmdline {
 
 namespace {
@@ -90,14 +92,6 @@ Register-ArgumentCompleter -Native -CommandName '@PROGRAM@' -ScriptBlock {
 }
 )";
 
-std::string replaceAll(std::string text, std::string_view placeholder, std::string_view value) {
-  for (auto pos = text.find(placeholder); pos != std::string::npos;
-       pos = text.find(placeholder, pos + value.size())) {
-    text.replace(pos, placeholder.size(), value);
-  }
-  return text;
-}
-
 // Shell function names allow fewer characters than program names.
 std::string functionName(std::string_view program) {
   std::string name(program);
@@ -109,11 +103,11 @@ std::string functionName(std::string_view program) {
 }
 
 std::string fill(std::string_view script, std::string_view program, Descriptions descriptions) {
-  std::string text = replaceAll(std::string(script), "@PROGRAM@", program);
-  text = replaceAll(std::move(text), "@FUNCTION@", functionName(program));
-  text = replaceAll(std::move(text), "@COMPLETE@", kCompleteCommand);
-  return replaceAll(std::move(text), "@DESCRIPTIONS@",
-                    descriptions == Descriptions::shown ? "1" : "0");
+  std::string text = util::ReplaceAll(std::string(script), "@PROGRAM@", program);
+  text = util::ReplaceAll(std::move(text), "@FUNCTION@", functionName(program));
+  text = util::ReplaceAll(std::move(text), "@COMPLETE@", kCompleteCommand);
+  return util::ReplaceAll(std::move(text), "@DESCRIPTIONS@",
+                          descriptions == Descriptions::shown ? "1" : "0");
 }
 
 }  // namespace
