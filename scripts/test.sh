@@ -68,7 +68,7 @@ check_arm64_package() {
 
 step "packages for the native build" need_packages cmake ninja-build g++ gcc libyaml-dev \
   libgtest-dev libgmock-dev libre2-dev zsh fish groff-base man-db dpkg-dev file libbenchmark-dev \
-  clang-19 libclang-rt-19-dev
+  clang-19 libclang-rt-19-dev tmux whiptail shellcheck
 step "native build" build_native
 step "native tests" run_tests build/test
 step "sanitizer build and tests" sanitizer_tests
