@@ -1,5 +1,6 @@
 // drusk-config driven as a person would, in a real terminal: what it shows, what it changes in the
 // board's files, and that leaving a dialog changes nothing.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,25 @@ TEST_F(MenuChangesTest, ConsoleLogLevelAndBootMessageAreSet) {
                                 {"set-boot-message", "true"}}));
 }
 
+// A text that looks like a flag reaches drusk-control and whiptail as a text.
+TEST_F(MenuChangesTest, TextsBeginningWithADashAreSetAsTyped) {
+  ASSERT_TRUE(StartMenu());
+  ASSERT_TRUE(Open(kConsole, kConsoleInput));
+  ASSERT_TRUE(run({{{"C-u"}, "--help", {"Enter"}, kMainMenu}}));
+  ASSERT_TRUE(Open(kCustomPorts, kPortGroups));
+  ASSERT_TRUE(run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
+                   {{}, "-pwm1", {"Enter"}, "3 -pwm1"}}));
+  ASSERT_TRUE(BackToMainMenu({"Escape"}));
+  EXPECT_TRUE(terminal().Shows("3: -pwm1"));
+  EXPECT_NE(lineWith(terminal().Screen(), kMainMenuItems[kConsole]).find("--help"),
+            std::string::npos);
+  ASSERT_TRUE(Open(kConsole, kConsoleInput));
+  EXPECT_TRUE(terminal().Shows("--help___"));
+  EXPECT_EQ(SetCommands(), "set-console -- --help\nset-custom-port -- 3 -pwm1\n");
+  EXPECT_EQ(Board(),
+            TwinAfter({{"set-console", "--", "--help"}, {"set-custom-port", "--", "3", "-pwm1"}}));
+}
+
 TEST_F(MenuChangesTest, EscapeOrCancelInEveryDialogChangesNothing) {
   const BoardFiles before = Board();
   // From the list or the input field, Tab reaches OK and then Cancel.
@@ -199,6 +219,20 @@ TEST_F(MenuChangesTest, FailingSetShowsItsMessageAndChangesNothing) {
   ASSERT_TRUE(Finish());
   EXPECT_EQ(ExitStatus(), 0);
   EXPECT_FALSE(RebootCalled());
+}
+
+TEST_F(MenuChangesTest, ValueThatCannotBeReadShowsWhyWhenChosen) {
+  std::remove((board_ + "/etc/drusk-control/drusk-pinout").c_str());
+  ASSERT_TRUE(StartMenu());
+  const std::string screen = terminal().Screen();
+  EXPECT_NE(lineWith(screen, kMainMenuItems[kPinout]).find("не удалось прочитать"),
+            std::string::npos)
+      << screen;
+  EXPECT_NE(lineWith(screen, kMainMenuItems[kConsole]).find("serial"), std::string::npos) << screen;
+  ASSERT_TRUE(Open(kPinout, "│ При выполнении команды get-pinout произошла ошибка:"));
+  EXPECT_TRUE(terminal().Shows("drusk-pinout:"));
+  ASSERT_TRUE(BackToMainMenu({"Enter"}));
+  EXPECT_EQ(SetCommands(), "");
 }
 
 TEST_F(MenuChangesTest, FinishAfterABootLoaderChangeRebootsOnYes) {

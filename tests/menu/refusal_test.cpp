@@ -41,6 +41,33 @@ TEST_F(RefusalTest, WithoutATerminal) {
   EXPECT_FALSE(RanTheTool());
 }
 
+TEST_F(RefusalTest, HelpOrAnArgument) {
+  const struct {
+    std::string argument;
+    int status;
+    std::string out;
+    std::string err;
+  } rows[] = {
+      {"--help", 0,
+       "Использование: drusk-config\nМеню настройки платы поверх drusk-control; запускается от "
+       "root в терминале.\n",
+       ""},
+      {"-h", 0,
+       "Использование: drusk-config\nМеню настройки платы поверх drusk-control; запускается от "
+       "root в терминале.\n",
+       ""},
+      {"pinout", 1, "",
+       "drusk-config: неизвестный аргумент: pinout (программа не принимает аргументов)\n"},
+  };
+  for (const auto& row : rows) {
+    const auto outcome = testing_support::RunProcess(MenuProgram(), {row.argument});
+    EXPECT_EQ(outcome.status, row.status) << row.argument;
+    EXPECT_EQ(outcome.out, row.out) << row.argument;
+    EXPECT_EQ(outcome.err, row.err) << row.argument;
+  }
+  EXPECT_FALSE(RanTheTool());
+}
+
 TEST_F(RefusalTest, WhenInputOrOutputIsNoTerminal) {
   for (const std::string& redirect :
        {std::string("</dev/null"), std::string(">/dev/null"), ">" + path("out")}) {

@@ -58,7 +58,7 @@ void Terminal::Press(const std::vector<std::string>& keys) {
 }
 
 void Terminal::Type(const std::string& text) {
-  tmux({"send-keys", "-l", text});
+  tmux({"send-keys", "-l", "--", text});
 }
 
 std::string Terminal::Screen() {
