@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds drusk-control and runs every test: the tests on this machine, the same tests under
 # AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a short while, then the
-# arm64 cross build with its tests under qemu and the arm64 Debian package and its checks.
+# arm64 cross build with its tests under qemu and the arm64 Debian package and its checks, and the
+# menu's tests against the package's installed copy.
 # Installs the Debian packages it needs when missing, and prints the time of each step at the end.
 #   FUZZ_SECONDS  how long each fuzz target runs (default 45)
 set -euo pipefail
@@ -66,6 +67,10 @@ check_arm64_package() {
   bash scripts/check-package.sh build/arm64/drusk-control_*_arm64.deb arm64
 }
 
+test_arm64_package_menu() {
+  bash scripts/test-menu-package.sh build/arm64/drusk-control_*_arm64.deb build/test
+}
+
 step "packages for the native build" need_packages cmake ninja-build g++ gcc libyaml-dev \
   libgtest-dev libgmock-dev libre2-dev zsh fish groff-base man-db dpkg-dev file libbenchmark-dev \
   clang-19 libclang-rt-19-dev tmux whiptail shellcheck
@@ -75,4 +80,5 @@ step "sanitizer build and tests" sanitizer_tests
 step "fuzzing" fuzz_tests
 step "arm64 build, tests under qemu and package" bash scripts/package-arm64.sh --test
 step "arm64 package checks" check_arm64_package
+step "menu tests on the arm64 package under qemu" test_arm64_package_menu
 step_summary
