@@ -74,7 +74,7 @@ check_arm64_package() {
 
 step "packages for the native build" need_packages cmake ninja-build g++ gcc libyaml-dev \
   libgtest-dev libgmock-dev libre2-dev zsh fish groff-base man-db dpkg-dev file libbenchmark-dev \
-  clang-19 libclang-rt-19-dev ansible-core
+  clang-19 libclang-rt-19-dev ansible-core python3-voluptuous pylint pycodestyle yamllint
 step "native build" build_native
 step "native tests" run_tests build/test
 step "Ansible collection" build_collection

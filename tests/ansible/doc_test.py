@@ -10,6 +10,10 @@ import fleet
 
 MODULES = ["drusk.control.info", "drusk.control.settings"]
 
+# The work directory of the module's tests and the environment of its Ansible commands.
+WORK = None
+ENV = None
+
 
 def setUpModule():
     global WORK, ENV

@@ -168,6 +168,10 @@ KINDS = [
 
 FLEET_SIZE = 24
 
+# The work directory of the module's tests and the environment of its Ansible commands.
+WORK = None
+ENV = None
+
 
 def setUpModule():
     global WORK, ENV

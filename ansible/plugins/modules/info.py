@@ -27,6 +27,7 @@ attributes:
   platform:
     description: Runs on the board, where drusk-control is installed.
     platforms: posix
+    support: full
 seealso:
   - module: drusk.control.settings
 author:
@@ -133,7 +134,7 @@ def offered_pinouts(tool):
     pinouts = {}
     for line in tool.run(["__complete", "set-pinout", ""]).splitlines():
         if line and not line.startswith(":"):
-            value, _, overlays = line.partition("\t")
+            value, _tab, overlays = line.partition("\t")
             pinouts[value] = overlays
     return pinouts
 

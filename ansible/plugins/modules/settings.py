@@ -69,6 +69,7 @@ attributes:
   platform:
     description: Runs on the board, where drusk-control is installed.
     platforms: posix
+    support: full
 seealso:
   - module: drusk.control.info
 author:
@@ -130,6 +131,7 @@ from ansible_collections.drusk.control.plugins.module_utils.drusk_control import
     EXECUTABLE_ARGUMENT_SPEC,
     DruskControl,
     DruskControlError,
+    command_words,
     parse_flag,
 )
 
@@ -225,10 +227,12 @@ def current_settings(tool, desired):
 
 
 class Step:
-    """One set command; `boot` says whether it changes the boot environment file."""
+    """One set command with its arguments; `boot` says whether it changes the boot environment
+    file."""
 
-    def __init__(self, words, boot):
-        self.words = words
+    def __init__(self, command, args, boot):
+        self.command = command
+        self.args = args
         self.boot = boot
 
 
@@ -241,22 +245,22 @@ def plan(current, desired):
     steps = []
     ports = changed_entries(current.get("custom_ports", {}), desired.get("custom_ports", {}))
     for port in ports:
-        steps.append(Step(["set-custom-port", "--", port, desired["custom_ports"][port]], False))
+        steps.append(Step("set-custom-port", [port, desired["custom_ports"][port]], False))
     buses = changed_entries(current.get("i2c_fast_mode", {}), desired.get("i2c_fast_mode", {}))
     for bus in buses:
         flag = "true" if desired["i2c_fast_mode"][bus] else "false"
-        steps.append(Step(["set-i2c-fast-mode", "--", bus, flag], True))
+        steps.append(Step("set-i2c-fast-mode", [bus, flag], True))
     if "pinout" in current:
         pinout = desired.get("pinout", current["pinout"])
         if pinout != current["pinout"] or (ports and pinout == "custom"):
-            steps.append(Step(["set-pinout", "--", pinout], True))
+            steps.append(Step("set-pinout", [pinout], True))
     for name, command, boot in (
         ("console", "set-console", True),
         ("kernel_log_level", "set-kernel-log-level", True),
         ("boot_message", "set-boot-message", False),
     ):
         if name in desired and desired[name] != current[name]:
-            steps.append(Step([command, "--", str(desired[name])], boot))
+            steps.append(Step(command, [str(desired[name])], boot))
     return steps
 
 
@@ -270,12 +274,12 @@ def run_module(module, tool):
     for step in plan(current, desired):
         if not module.check_mode:
             try:
-                tool.set(step.words[0], *step.words[2:])
+                tool.set(step.command, *step.args)
             except DruskControlError as error:
                 module.fail_json(msg=error.message, **dict(result, **error.result()))
         result["changed"] = True
         result["reboot_required"] = result["reboot_required"] or step.boot
-        result["commands"].append(step.words)
+        result["commands"].append(command_words(step.command, step.args))
     module.exit_json(**result)
 
 
