@@ -45,7 +45,7 @@ SETTINGS_TASK = """\
           2: true
         console: ttyS0
         kernel_log_level: 7
-        boot_message: "true"
+        boot_message: true
 """
 
 DESIRED = {
@@ -384,8 +384,9 @@ class OddCasesTest(unittest.TestCase):
             (dict(console="--help", boot_message="-1", custom_ports={"+2": "-x"}), {}, "changed",
              None, [["set-custom-port", "--", "2", "-x"], ["set-console", "--", "--help"],
                     ["set-boot-message", "--", "-1"]]),
-            (dict(pinout=2, boot_message=True), {}, "changed", None,
-             [["set-pinout", "--", "2"], ["set-boot-message", "--", "true"]]),
+            (dict(pinout=2, boot_message=True, custom_ports={1: ""}), {}, "changed", None,
+             [["set-custom-port", "--", "1", ""], ["set-pinout", "--", "2"],
+              ["set-boot-message", "--", "true"]]),
             (dict(console="ttyS0"), dict(drusk_executable=stub), "failed",
              'Error: unknown command "get-console" for "drusk-control"', None),
             (dict(custom_ports={"x": "a"}), {}, "failed", "custom_ports: 'x' is not a number", None),
@@ -414,6 +415,7 @@ class OddCasesTest(unittest.TestCase):
         self.assertEqual(odd.output("get-boot-message"), "-1\n")
         self.assertEqual(odd.output("get-custom-port", "2"), "-x\n")
         self.assertEqual(boards.boards[4].output("get-pinout"), "2\n")
+        self.assertEqual(boards.boards[4].output("get-custom-port", "1"), "\n")
 
 
 if __name__ == "__main__":
