@@ -203,6 +203,16 @@ class FleetTestCase(unittest.TestCase):
         self.assertNotIn("WARNING", run.output)
         return run
 
+    def assertUnwritten(self, before, after):
+        """Checks that no file or directory of any board changed between two snapshots."""
+        changed = sorted(
+            "%s: %s" % (board, path)
+            for board in set(before) | set(after)
+            for path in set(before.get(board, {})) | set(after.get(board, {}))
+            if before.get(board, {}).get(path) != after.get(board, {}).get(path)
+        )
+        self.assertEqual(changed, [])
+
     def assertResults(self, results):
         """Checks the settings task's result on every board against its kind."""
         self.assertEqual(sorted(results), [board.name for board in self.fleet.boards])
@@ -224,7 +234,8 @@ class SettingsTest(FleetTestCase):
         for board in self.fleet.boards:
             with self.subTest(board=board.name):
                 if not self.kinds[board.name]["commands"]:
-                    self.assertEqual(board.snapshot(), untouched[board.name])
+                    self.assertUnwritten({board.name: untouched[board.name]},
+                                         {board.name: board.snapshot()})
                 self.assertEqual(board.output("get-pinout"), "custom\n")
                 self.assertEqual(board.output("get-custom-port", "3"), "pwm1\n")
                 self.assertEqual(board.output("get-i2c-fast-mode", "2"), "true\n")
@@ -244,13 +255,13 @@ class SettingsTest(FleetTestCase):
                 self.assertFalse(record["result"]["reboot_required"])
                 self.assertIn(name + " : ok=1 changed=0 unreachable=0 failed=0",
                               " ".join(second.output.split()))
-        self.assertEqual(self.fleet.snapshots(), settled)
+        self.assertUnwritten(settled, self.fleet.snapshots())
 
     def test_check_mode_reports_what_would_change_and_writes_nothing(self):
         untouched = self.fleet.snapshots()
         results = self.playbook(SETTINGS_TASK, "--check", "--diff").task("settings")
         self.assertResults(results)
-        self.assertEqual(self.fleet.snapshots(), untouched)
+        self.assertUnwritten(untouched, self.fleet.snapshots())
 
 
 class FailureTest(FleetTestCase):
@@ -259,14 +270,14 @@ class FailureTest(FleetTestCase):
         broken.write("etc/drusk-control/drusk-control.yml", "pinout: [uart3\n")
         message = broken.fatal_message("get-pinout")
         self.assertTrue(message.startswith("Ошибка при создании хранилища druskControlStorage: "))
-        untouched = broken.snapshot()
+        untouched = {broken.name: broken.snapshot()}
 
         run = self.playbook(SETTINGS_TASK, rc=2)
         results = run.task("settings")
         self.assertEqual(results[broken.name]["status"], "failed")
         self.assertEqual(results[broken.name]["result"]["msg"], message)
         self.assertEqual(results[broken.name]["result"]["rc"], 1)
-        self.assertEqual(broken.snapshot(), untouched)
+        self.assertUnwritten(untouched, {broken.name: broken.snapshot()})
         for board in self.fleet.boards:
             if board is not broken:
                 kind = self.kinds[board.name]
