@@ -145,7 +145,8 @@ def number_key(key, option):
     if isinstance(key, bool) or not isinstance(key, integer_types + string_types):
         raise SettingError("%s: %r is not a number" % (option, key))
     text = str(key).strip()
-    if not text.lstrip("+-").isdigit():
+    digits = text[1:] if text[:1] in ("+", "-") else text
+    if not digits or any(digit not in "0123456789" for digit in digits):
         raise SettingError("%s: %r is not a number" % (option, key))
     return str(int(text))
 
