@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # check-package.sh DEB ARCH: shows the Debian package's fields and files and fails unless it is
 # built for ARCH, holds the program, the menu drusk-config, the manual pages, the three completion
-# scripts and the example board, depends on whiptail for the menu, installs nothing under /etc or
-# /boot, its program runs (arm64: under qemu) and its manual pages pass the lint.
+# scripts, the example board and Debian's copyright and changelog files, depends on whiptail for
+# the menu, installs nothing under /etc or /boot, its program runs (arm64: under qemu), its manual
+# pages pass the lint and lintian reports no error and no warning.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
 deb=$1 arch=$2
 
 fail() {
@@ -30,7 +32,10 @@ for expected in \
   ./usr/share/zsh/vendor-completions/_drusk-control \
   ./usr/share/fish/vendor_completions.d/drusk-control.fish \
   ./usr/share/doc/drusk-control/examples/board/etc/drusk-control/drusk-control.yml \
-  ./usr/share/doc/drusk-control/examples/board/boot/druskEnv.txt; do
+  ./usr/share/doc/drusk-control/examples/board/boot/druskEnv.txt \
+  ./usr/share/doc/drusk-control/copyright \
+  ./usr/share/doc/drusk-control/changelog.gz \
+  ./usr/share/lintian/overrides/drusk-control; do
   grep -qxF -- "$expected" <<<"$files" || fail "$expected is missing"
 done
 if grep -E '^\./(etc|boot)/' <<<"$files"; then fail "it would install over a board's own files"; fi
@@ -61,4 +66,10 @@ sh tests/docs/lint_man_page.sh "$unpacked/drusk-control.1" \
 gunzip -c "$unpacked/usr/share/man/man1/drusk-config.1.gz" >"$unpacked/drusk-config.1"
 sh tests/docs/lint_man_page.sh "$unpacked/drusk-config.1" 'drusk-config --help' \
   'Уровень логирования ядра'
+
+# Every finding is shown, down to the pedantic ones; an error or a warning fails the check. What
+# the package means to do is overridden in packaging/lintian-overrides, with the reasons.
+need_packages lintian
+lintian --fail-on error,warning --pedantic --display-info "$deb" ||
+  fail "lintian reports an error or a warning"
 echo "check-package: $deb is sound"
