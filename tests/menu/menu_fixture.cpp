@@ -83,8 +83,8 @@ void MenuTest::SetUp() {
 
 void MenuTest::Start(const Launch& launch) {
   for (const char* left : {"status", "stderr", "calls", "reboot"}) std::remove(path(left).c_str());
-  std::string before = launch.before.empty() ? "" : launch.before + " ";
-  std::string redirect = launch.redirect.empty() ? "" : " " + launch.redirect;
+  const std::string before = launch.before.empty() ? "" : launch.before + " ";
+  const std::string redirect = launch.redirect.empty() ? "" : " " + launch.redirect;
   const std::string run = path("run.sh");
   testing_support::WriteFile(
       run,
