@@ -1,6 +1,8 @@
 // The install layout as a Debian system uses it: after `cmake --install`, each shell finds the
-// completion script in its own vendor directory by the command's name, man finds the page, and
-// nothing lands beside a board's own files.
+// completion script in its own vendor directory by the command's name, man finds the pages, the
+// menu lies beside the program, and nothing lands beside a board's own files.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/files.hpp"
@@ -85,6 +87,21 @@ TEST_F(InstallTest, ManFindsThePage) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_NE(outcome.out.find("drusk-control set-pinout [pinout]\n"), std::string::npos)
       << outcome.out;
+}
+
+TEST_F(InstallTest, ManFindsTheMenusPage) {
+  const auto outcome =
+      inShell({"env", "MANPATH=" + installed("man"), "MANWIDTH=80", "man", "drusk-config"});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_NE(outcome.out.find("Уровень логирования ядра"), std::string::npos) << outcome.out;
+}
+
+TEST_F(InstallTest, TheMenuIsInstalledBesideTheProgram) {
+  const std::string menu = staged_->Path() + "/usr/bin/drusk-config";
+  struct stat status {};
+  ASSERT_EQ(stat(menu.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0755u);
+  EXPECT_EQ(ReadFile(menu), ReadFile(std::string(DRUSK_SOURCE_DIR) + "/menu/drusk-config"));
 }
 
 }  // namespace
