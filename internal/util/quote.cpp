@@ -6,6 +6,7 @@ namespace util {
 
 namespace {
 
+constexpr std::size_t kExcerptLength = 200;
 constexpr char kHexDigits[] = "0123456789abcdef";
 
 void appendHex(std::string& out, char32_t value, int digits) {
@@ -113,6 +114,14 @@ std::string Quote(std::string_view text) {
   }
   out += '"';
   return out;
+}
+
+std::string QuoteExcerpt(std::string_view text) {
+  if (text.size() <= kExcerptLength) return Quote(text);
+  std::size_t cut = kExcerptLength;
+  // Cut before a character, not inside one, so the excerpt shows whole characters.
+  for (int step = 0; step < 3 && cut > 0 && IsContinuationByte(text[cut]); ++step) --cut;
+  return Quote(text.substr(0, cut)) + "...";
 }
 
 std::string QuoteByte(unsigned char byte) {
