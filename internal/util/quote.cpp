@@ -1,5 +1,6 @@
 #include "internal/util/quote.hpp"
 
+#include "internal/util/strconv.hpp"
 #include "internal/util/utf8.hpp"
 
 namespace util {
@@ -7,13 +8,6 @@ namespace util {
 namespace {
 
 constexpr std::size_t kExcerptLength = 200;
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-void appendHex(std::string& out, char32_t value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-    out += kHexDigits[(value >> shift) & 0xF];
-}
-
 bool isFormatOrSeparator(char32_t rune) {
   return rune == 0xA0 || rune == 0xAD || rune == 0x61C || rune == 0x6DD || rune == 0x70F ||
          rune == 0x1680 || rune == 0x180E || (rune >= 0x600 && rune <= 0x605) ||
@@ -72,13 +66,13 @@ void appendEscapedRune(std::string& out, char32_t rune, char quote) {
   }
   if (rune < U' ' || rune == 0x7F) {
     out += "\\x";
-    appendHex(out, rune, 2);
+    AppendHex(out, rune, 2, HexLetters::small);
   } else if (rune < 0x10000) {
     out += "\\u";
-    appendHex(out, rune, 4);
+    AppendHex(out, rune, 4, HexLetters::small);
   } else {
     out += "\\U";
-    appendHex(out, rune, 8);
+    AppendHex(out, rune, 8, HexLetters::small);
   }
 }
 
@@ -106,7 +100,7 @@ std::string Quote(std::string_view text) {
     const Rune rune = DecodeRune(text, pos);
     if (rune.value == kReplacementChar && rune.width == 1) {
       out += "\\x";
-      appendHex(out, static_cast<unsigned char>(text[pos]), 2);
+      AppendHex(out, static_cast<unsigned char>(text[pos]), 2, HexLetters::small);
     } else {
       appendEscapedRune(out, rune.value, '"');
     }
