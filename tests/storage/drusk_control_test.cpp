@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "internal/util/quote.hpp"
+#include "internal/util/replace_all.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -271,29 +272,33 @@ TEST(DruskControlStorage, ASetOfTheSameValueStillWritesTheCanonicalForm) {
             "i2c_fast_mode:\n    - true\n    - false\n    - true\n");
 }
 
+struct LoadFailure {
+  std::string name;     // of the file in the test's directory; empty for the directory itself
+  std::string content;  // written to it unless empty
+  std::string error;    // "@DIR@" stands for the test's directory
+};
+
 TEST(DruskControlStorage, LoadFailuresPassUp) {
-  TempDir dir;
-  auto missing = NewDruskControlStorage(dir / "missing.yml");
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().text, "open " + (dir / "missing.yml") + ": no such file or directory");
-
-  auto directory = NewDruskControlStorage(dir.Path());
-  ASSERT_FALSE(directory.has_value());
-  EXPECT_EQ(directory.error().text, "read " + dir.Path() + ": is a directory");
-
-  WriteFile(dir / "twice.yml", "pinout: [a]\npinout: [b]\n");
-  auto twice = NewDruskControlStorage(dir / "twice.yml");
-  ASSERT_FALSE(twice.has_value());
-  EXPECT_EQ(twice.error().text, "yaml: line 2: mapping key \"pinout\" already defined at line 1");
-
-  WriteFile(dir / "flags.yml", "i2c_fast_mode: [1, \"true\"]\n");
-  auto flags = NewDruskControlStorage(dir / "flags.yml");
-  ASSERT_FALSE(flags.has_value());
-  EXPECT_EQ(flags.error().text,
-            "yaml: the document has values of the wrong type:\n"
-            "  line 1: found number \"1\", expected true or false as an item of \"i2c_fast_mode\"\n"
-            "  line 1: found quoted text \"true\", expected true or false as an item of "
-            "\"i2c_fast_mode\"");
+  const std::vector<LoadFailure> rows = {
+      {"missing.yml", "", "open @DIR@/missing.yml: no such file or directory"},
+      {"", "", "read @DIR@: is a directory"},
+      {"twice.yml", "pinout: [a]\npinout: [b]\n",
+       "yaml: line 2: mapping key \"pinout\" already defined at line 1"},
+      {"flags.yml", "i2c_fast_mode: [1, \"true\"]\n",
+       "yaml: the document has values of the wrong type:\n"
+       "  line 1: found number \"1\", expected true or false as an item of \"i2c_fast_mode\"\n"
+       "  line 1: found quoted text \"true\", expected true or false as an item of "
+       "\"i2c_fast_mode\""},
+  };
+  for (const LoadFailure& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string path = row.name.empty() ? dir.Path() : dir / row.name;
+    if (!row.content.empty()) WriteFile(path, row.content);
+    const auto store = NewDruskControlStorage(path);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().text, util::ReplaceAll(row.error, "@DIR@", dir.Path()));
+  }
 }
 
 TEST(DruskControlStorage, HostileFilesFailToLoad) {
