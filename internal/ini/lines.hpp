@@ -30,7 +30,7 @@ class LineCursor {
   std::size_t number = 0;
 };
 
-// The error "<line number>: <what>" of a line that breaks the reading rules.
+// The error "<line number>: <what>" of a line that cannot be read.
 util::Error LineError(const Line& line, std::string_view what);
 
 }  // namespace ini

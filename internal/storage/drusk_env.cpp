@@ -12,9 +12,6 @@
 #include "internal/util/space.hpp"
 #include "internal/util/strconv.hpp"
 
-// The INI writer used here has no aligned form (padded names, blanks around "="), so there is
-// nothing to switch off before an operation: every write has the bare "name=value" lines.
-
 namespace storage {
 
 namespace {

@@ -41,7 +41,7 @@ std::expected<std::string, ini::WriteError> rewrite(const std::string& before,
 
 const Assignment kZ{"z", "0"};
 
-const std::vector<Rewrite> kReadingRules = {
+const std::vector<Rewrite> kRewrites = {
     // Separators and blanks around them; only the first separator counts.
     {"console = ttyS0\nloglevel: 4\nbootargs=root=/dev/x\na:b=c\n", Assignment{"overlays", "x"},
      "console=ttyS0\nloglevel=4\nbootargs=root=/dev/x\na=b=c\noverlays=x\n"},
@@ -135,8 +135,8 @@ const std::vector<Rewrite> kReadingRules = {
     {"", std::nullopt, ""},
 };
 
-TEST(ReadWrite, FollowsTheReadingAndWritingRules) {
-  for (const Rewrite& row : kReadingRules) {
+TEST(ReadWrite, RewritesEachFileInItsPlainForm) {
+  for (const Rewrite& row : kRewrites) {
     SCOPED_TRACE(util::Quote(row.before));
     const auto written = rewrite(row.before, row.set);
     ASSERT_TRUE(written.has_value()) << Describe(written.error());
@@ -144,8 +144,8 @@ TEST(ReadWrite, FollowsTheReadingAndWritingRules) {
   }
 }
 
-// The form each value takes when it is set; the last ones need a form other than the one the
-// writing rules name, since that one would read back differently.
+// The form each value takes when it is set; the last ones need a form other than their preferred
+// one, since that one would read back differently.
 const std::vector<std::pair<std::string, std::string>> kValueForms = {
     {"ttyS0", "console=ttyS0\n"},
     {"", "console=\n"},

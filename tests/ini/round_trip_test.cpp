@@ -75,8 +75,8 @@ class Generator {
   std::mt19937 engine;
 };
 
-// The form the writing rules name for a value, as its quote text.
-std::string statedQuote(std::string_view value) {
+// The quote of a value's preferred form, worked out here apart from the writer.
+std::string preferredQuote(std::string_view value) {
   if (value.find_first_of("\n`") != std::string_view::npos) return "\"\"\"";
   if (value.find_first_of("#;") != std::string_view::npos) return "`";
   if (util::TrimUnicodeSpace(value).size() != value.size()) return "\"";
@@ -131,10 +131,10 @@ void checkRoundTrip(const ini::Document& loaded, const std::string& key, const s
   const auto reread = ini::Read(*written);
   ASSERT_TRUE(reread.has_value()) << reread.error().text << "\n" << util::Quote(*written);
   EXPECT_EQ(IniKeys(*reread), IniKeys(document)) << util::Quote(*written);
-  const std::string quote = statedQuote(value);
+  const std::string quote = preferredQuote(value);
   if (readsBackWith(quote, value)) {
     EXPECT_NE(written->find("\n" + key + "=" + quote + value + quote + "\n"), std::string::npos)
-        << "the named form was not kept: " << util::Quote(*written);
+        << "the preferred form was not kept: " << util::Quote(*written);
   }
   const auto again = ini::Write(*reread);
   ASSERT_TRUE(again.has_value()) << Describe(again.error());
