@@ -25,10 +25,9 @@ enum class NameForm {
   autoNumbered,  // "-", read back as "#" and the key's number in its section
 };
 
-// The form `value` is written in by preference, each guarding what reading would change: triple
-// quotes for a line feed or a backquote (only they enclose both), else backquotes for "#" or ";"
-// (which would open a comment), else double quotes for white space at either end (which reading
-// trims), else plain.
+// The form `value` is written in by preference: triple quotes for a line feed or a backquote,
+// else backquotes for "#" or ";" (which would open a comment), else double quotes for white space
+// at either end (which reading trims), else plain.
 ValueForm PreferredValueForm(std::string_view value);
 
 // True when `value` written in `form` reads back as exactly `value`.

@@ -7,7 +7,9 @@ namespace util {
 
 namespace {
 
+// Long enough to recognise a name or a line, short enough to keep a message on a screen.
 constexpr std::size_t kExcerptLength = 200;
+
 bool isFormatOrSeparator(char32_t rune) {
   return rune == 0xA0 || rune == 0xAD || rune == 0x61C || rune == 0x6DD || rune == 0x70F ||
          rune == 0x1680 || rune == 0x180E || (rune >= 0x600 && rune <= 0x605) ||
