@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "internal/util/ascii.hpp"
+
 namespace helpers {
 
 namespace {
@@ -15,9 +17,6 @@ constexpr std::size_t kNone = std::string_view::npos;
 
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
 }
 
 std::size_t endOfRun(std::string_view text, std::size_t pos, bool (*belongs)(char)) {
@@ -33,11 +32,11 @@ bool isNonSpace(char c) {
 // a digit and not the "G".
 std::optional<Match> findFrequency(std::string_view text, std::size_t from) {
   for (std::size_t pos = from; pos < text.size();) {
-    if (!isDigit(text[pos])) {
+    if (!util::IsAsciiDigit(text[pos])) {
       ++pos;
       continue;
     }
-    const std::size_t digitsEnd = endOfRun(text, pos, isDigit);
+    const std::size_t digitsEnd = endOfRun(text, pos, util::IsAsciiDigit);
     if (text.substr(digitsEnd, kGigahertz.size()) == kGigahertz) {
       return Match{pos, digitsEnd + kGigahertz.size() - pos};
     }

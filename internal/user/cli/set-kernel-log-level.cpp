@@ -24,7 +24,7 @@ std::expected<void, util::Error> validateLogLevel(const cmdline::Command&,
 
 void run(const cmdline::Call& call) {
   const std::uint8_t level = *util::ParseUint8(call.args[0]);
-  ResultOf(call, Model->SetKernelLogLevel(level));
+  ValueOrExit(call, Model->SetKernelLogLevel(level));
 }
 
 cmdline::Command record{
