@@ -27,18 +27,20 @@ import time
 # (name, command-line of drusk-control, arguments of the lower bound, kind).
 # A set's lower bound replaces the same files as the command: set-pinout writes the pin-out state
 # file too, set-i2c-fast-mode the control file too. "OVERLAYS" stands for the line that the
-# command leaves in the boot environment file.
+# command leaves in the boot environment file. A set of the value already there changes no byte,
+# so it writes nothing and its bound is a get; it follows the set that puts that value there.
 CASES = [
     ("get-console", ["get-console"], ["get", "console"], "get"),
     ("get-custom-port 1", ["get-custom-port", "1"], ["get", "custom_pinout"], "get"),
     ("set-console", ["set-console", "ttyS0"], ["set", "console", "ttyS0"], "set"),
+    ("set-console, unchanged", ["set-console", "ttyS0"], ["get", "console"], "unchanged"),
     ("set-pinout 2", ["set-pinout", "2"],
      ["set", "overlays", "OVERLAYS", "/etc/drusk-control/drusk-pinout"], "set"),
     ("set-i2c-fast-mode 2 true", ["set-i2c-fast-mode", "2", "true"],
      ["set", "overlays", "OVERLAYS", "/etc/drusk-control/drusk-control.yml"], "set"),
 ]
 
-TARGETS = {"get": 1.25, "set": 1.10}
+TARGETS = {"get": 1.25, "set": 1.10, "unchanged": 1.10}
 MAX_GET_INSTRUCTIONS = 250_000
 MAX_BINARY_BYTES = 1_500_000
 MAX_RSS_KIB = 2048
@@ -268,6 +270,8 @@ def main():
     try:
         shutil.copytree(args.board, scratch, dirs_exist_ok=True)
         enlarge(scratch)
+        # A board has /run, where set commands take the lock that keeps runs from overlapping.
+        os.makedirs(os.path.join(scratch, "run"), exist_ok=True)
         shutil.copy2(args.tool, os.path.join(scratch, "drusk-control"))
         shutil.copy2(args.lower_bound, os.path.join(scratch, "lower-bound"))
         shutil.copy2(args.peak_rss, os.path.join(scratch, "peak-rss"))
