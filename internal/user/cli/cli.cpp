@@ -25,4 +25,9 @@ void Start(std::span<const std::string> args) {
   (void)cmdline::Execute(RootCmd, args);
 }
 
+bool MayWrite(std::span<const std::string> args) {
+  const cmdline::Command* command = cmdline::CommandToRun(RootCmd, args);
+  return command != nullptr && command->writes;
+}
+
 }  // namespace cli
