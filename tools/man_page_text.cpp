@@ -44,8 +44,9 @@ std::string description(const cmdline::Command& root, const config::Config& cfg)
          paragraph(Roff("Each invocation runs one command. A get command prints one value and a "
                         "line break on standard output; a set command changes one or more of the "
                         "files listed under FILES and prints nothing. A changed file is replaced "
-                        "as a whole and keeps its owner and permission bits. The files belong to "
-                        "root, so the tool is normally run as root.")) +
+                        "as a whole and keeps its owner, permission bits and extended attributes; "
+                        "a file that would get the bytes it holds already is not written at all. "
+                        "The files belong to root, so the tool is normally run as root.")) +
          paragraph(Roff("Set commands run one at a time: a set that finds another running waits "
                         "for it, says so after a second and gives up after a minute, having "
                         "changed nothing. Nothing else waits.")) +

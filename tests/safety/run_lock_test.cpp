@@ -297,6 +297,30 @@ TEST_F(RunLockTest, AnUnfitLockFileIsNotWaitedFor) {
   }
 }
 
+// Where no lock can be had, runs at the same time may lose each other's changes, as they would
+// without a lock, but none may fail or break a file: none removes another's temporary file.
+TEST_F(RunLockTest, UnlockedConcurrentRunsAllSucceedAndLeaveNoTemporaryFile) {
+  std::filesystem::remove_all(path("run"));
+  const std::string etcListing = ListDirectory(controlDirectory());
+  const std::string bootListing = ListDirectory(path("boot"));
+  std::vector<testing_support::StartedProcess> runs;
+  for (int port = 1; port <= 12; ++port) {
+    runs.push_back(
+        StartTool(root_.Path(), {"set-custom-port", std::to_string(port), portInterface(port)}));
+  }
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    const auto outcome = runs[index].WaitAtMost(kHang);
+    EXPECT_EQ(outcome.status, 0) << "run " << index;
+    EXPECT_EQ(outcome.err, "") << "run " << index;
+  }
+  const auto control = storage::NewDruskControlStorage(controlPath());
+  EXPECT_TRUE(control.has_value()) << control.error().text;
+  const auto env = storage::NewDruskEnvStorage(path("boot/druskEnv.txt"));
+  EXPECT_TRUE(env.has_value()) << env.error().text;
+  EXPECT_EQ(ListDirectory(controlDirectory()), etcListing);
+  EXPECT_EQ(ListDirectory(path("boot")), bootListing);
+}
+
 TEST_F(RunLockTest, AMissingControlDirectoryFailsAsBefore) {
   std::filesystem::remove_all(controlDirectory());
   for (const std::vector<std::string>& args :
