@@ -130,6 +130,7 @@ std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view
     case Kind::regular:
       break;
   }
+  // Leftovers go even when nothing is written, so that none stays for long.
   RemoveLeftovers(target->directory.Get(), target->name,
                   HoldsRunLock() ? LeftoverAge::any : LeftoverAge::stale);
   if (target->kind == Kind::regular && holds(target->reader.Get(), target->status, content)) {

@@ -100,20 +100,20 @@ void TemporaryFile::Remove() {
 }
 
 void RemoveLeftovers(int directory, const std::string& target, LeftoverAge age) {
-  const int listed = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listed < 0) return;
-  DIR* entries = fdopendir(listed);
-  if (entries == nullptr) {
-    close(listed);
-    return;
-  }
+  // Every set looks, even one that writes nothing, so the listing is read straight from the
+  // descriptor into the stack: no second descriptor, no heap.
+  if (lseek(directory, 0, SEEK_SET) != 0) return;
   const std::string prefix = temporaryPrefix(target);
-  while (const dirent* entry = readdir(entries)) {
-    const std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix) || !isRandomPart(name.substr(prefix.size()))) continue;
-    if (isLeftover(directory, entry->d_name, age)) unlinkat(directory, entry->d_name, 0);
+  alignas(dirent64) char buffer[4096];
+  for (ssize_t size; (size = getdents64(directory, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t offset = 0; offset < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (!name.starts_with(prefix) || !isRandomPart(name.substr(prefix.size()))) continue;
+      if (isLeftover(directory, entry->d_name, age)) unlinkat(directory, entry->d_name, 0);
+    }
   }
-  closedir(entries);
 }
 
 }  // namespace util

@@ -37,8 +37,9 @@ enum class LeftoverAge {
 };
 
 // Removes the temporary files that killed replacements of `target` left in the directory open as
-// `directory`: regular files named exactly like this program's temporary files for `target`, of
-// the given age. Nothing else is touched; a leftover that cannot be removed stays.
+// `directory` (whose read position it moves): regular files named exactly like this program's
+// temporary files for `target`, of the given age. Nothing else is touched; a leftover that cannot
+// be removed stays.
 void RemoveLeftovers(int directory, const std::string& target, LeftoverAge age);
 
 }  // namespace util
