@@ -41,14 +41,12 @@ int errnoOf(int result) {
 bool holds(int reader, const struct stat& status, std::string_view content) {
   if (static_cast<std::uint64_t>(status.st_size) != content.size()) return false;
   std::string current(content.size() + 1, '\0');  // the byte to spare shows a file that grew
-  std::size_t size = 0;
-  while (size < current.size()) {
-    const ssize_t count =
-        pread(reader, current.data() + size, current.size() - size, static_cast<off_t>(size));
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) break;
-    size += static_cast<std::size_t>(count);
-  }
+  // A regular file gives all it has in one read; a short read only costs a needless write.
+  ssize_t count = 0;
+  do {
+    count = pread(reader, current.data(), current.size(), 0);
+  } while (count < 0 && errno == EINTR);
+  const std::size_t size = count > 0 ? static_cast<std::size_t>(count) : 0;
   return std::string_view(current.data(), size) == content;
 }
 
