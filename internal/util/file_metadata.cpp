@@ -85,7 +85,9 @@ std::expected<void, Error> CopyExtendedAttributes(int from, int to, const std::s
       return std::unexpected(SystemError("setxattr", path, error));
     }
   }
-  if (!hasAccessAcl && fremovexattr(to, kAccessAcl) != 0 && errno != ENODATA && errno != ENOTSUP) {
+  // Most new files have none: looking first keeps that case free of changes.
+  if (!hasAccessAcl && fgetxattr(to, kAccessAcl, nullptr, 0) >= 0 &&
+      fremovexattr(to, kAccessAcl) != 0) {
     return std::unexpected(SystemError("removexattr", path, errno));
   }
   return {};
