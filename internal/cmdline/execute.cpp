@@ -52,15 +52,6 @@ Decision decide(const Command& command, std::span<const std::string> rest) {
   return decision;
 }
 
-// Whether `command` is one that Execute added below `root` itself, or lies below one.
-bool addedByParser(const Command& root, const Command* command) {
-  while (command->parent != &root) command = command->parent;
-  for (const auto& owned : root.ownedChildren) {
-    if (owned.get() == command) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 std::expected<void, Error> Execute(Command& root, std::span<const std::string> args,
@@ -87,11 +78,11 @@ std::expected<void, Error> Execute(Command& root, std::span<const std::string> a
   return {};
 }
 
-const Command* CommandToRun(const Command& root, std::span<const std::string> args) {
+const Command* WritingCommandToRun(const Command& root, std::span<const std::string> args) {
+  // Execute adds its own commands only when the words name none of the root's, and none of them
+  // writes; the root itself runs nothing.
   const Found found = Find(root, args);
-  // The root runs nothing; Execute adds its own commands only when the words name none of the
-  // root's, and those it added before are no command of the program's.
-  if (found.command == &root || addedByParser(root, found.command)) return nullptr;
+  if (!found.command->writes) return nullptr;
   const Decision decision = decide(*found.command, found.rest);
   return decision.showHelp || !decision.parsed ? nullptr : found.command;
 }

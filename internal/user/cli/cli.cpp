@@ -26,8 +26,7 @@ void Start(std::span<const std::string> args) {
 }
 
 bool MayWrite(std::span<const std::string> args) {
-  const cmdline::Command* command = cmdline::CommandToRun(RootCmd, args);
-  return command != nullptr && command->writes;
+  return cmdline::WritingCommandToRun(RootCmd, args) != nullptr;
 }
 
 }  // namespace cli
