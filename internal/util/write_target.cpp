@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <optional>
 
 #include "internal/util/path.hpp"
 #include "internal/util/system_error.hpp"
@@ -16,6 +17,12 @@ namespace {
 using Kind = WriteTarget::Kind;
 
 constexpr int kMaxLinkDepth = 40;
+// How often the file is looked up afresh when other runs keep replacing it meanwhile.
+constexpr int kAttempts = 20;
+
+// A target found, an error, or nothing when the file changed between two looks at it (another run
+// replaced it, say) and is to be looked up afresh.
+using Attempt = std::expected<std::optional<WriteTarget>, Error>;
 
 // The path whose last component is no symbolic link, found by reading the links of the last
 // component. It only locates the directory: the kernel has followed the links already, and the
@@ -45,7 +52,7 @@ std::expected<UniqueFd, Error> openDirectory(const std::string& directory,
 }
 
 // `path` names nothing: either a file to create in an existing directory or a dangling link.
-std::expected<WriteTarget, Error> missingTarget(const std::string& path) {
+Attempt missingTarget(const std::string& path) {
   auto directory = openDirectory(DirectoryOf(path), path);
   if (!directory) return std::unexpected(directory.error());
   WriteTarget target{.kind = Kind::missing,
@@ -54,7 +61,7 @@ std::expected<WriteTarget, Error> missingTarget(const std::string& path) {
                      .name = BaseNameOf(path)};
   struct stat status {};
   if (fstatat(target.directory.Get(), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (!S_ISLNK(status.st_mode)) return std::unexpected(SystemError("open", path, ENOENT));
+    if (!S_ISLNK(status.st_mode)) return std::nullopt;
     target.kind = Kind::danglingLink;
   } else if (errno != ENOENT || target.name.empty()) {
     return std::unexpected(SystemError("open", path, ENOENT));
@@ -63,8 +70,7 @@ std::expected<WriteTarget, Error> missingTarget(const std::string& path) {
 }
 
 // `path` leads to the regular file `opened`: finds the directory entry that holds it.
-std::expected<WriteTarget, Error> regularTarget(const std::string& path,
-                                                const struct stat& opened) {
+Attempt regularTarget(const std::string& path, const struct stat& opened) {
   const std::string located = locate(path);
   auto directory = openDirectory(DirectoryOf(located), path);
   if (!directory) return std::unexpected(directory.error());
@@ -84,17 +90,18 @@ std::expected<WriteTarget, Error> regularTarget(const std::string& path,
     if (fstatat(dir, name, &target.status, AT_SYMLINK_NOFOLLOW) != 0) {
       return std::unexpected(SystemError("stat", path, errno));
     }
+  } else if (errno == ENOENT) {
+    return std::nullopt;
   } else {
     return std::unexpected(SystemError("open", path, errno));
   }
-  // Only a file moved or swapped meanwhile gets here: writing beside it could hit another file.
-  if (!sameFile(target.status, opened)) return Fail("open " + path + ": changed while opened");
+  // The entry holds another file when it was replaced or moved meanwhile: writing beside it then
+  // could hit a file that the kernel's rules kept out of reach.
+  if (!sameFile(target.status, opened)) return std::nullopt;
   return target;
 }
 
-}  // namespace
-
-std::expected<WriteTarget, Error> OpenWriteTarget(const std::string& path) {
+Attempt openOnce(const std::string& path) {
   // O_PATH opens nothing for reading or writing, so a device is not woken and a FIFO does not
   // block, yet every link on the way is followed by the kernel under its own rules.
   const UniqueFd file(open(path.c_str(), O_PATH | O_CLOEXEC));
@@ -107,6 +114,17 @@ std::expected<WriteTarget, Error> OpenWriteTarget(const std::string& path) {
   if (S_ISDIR(status.st_mode)) return std::unexpected(SystemError("open", path, EISDIR));
   if (!S_ISREG(status.st_mode)) return WriteTarget{.kind = Kind::special, .status = status};
   return regularTarget(path, status);
+}
+
+}  // namespace
+
+std::expected<WriteTarget, Error> OpenWriteTarget(const std::string& path) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto target = openOnce(path);
+    if (!target) return std::unexpected(target.error());
+    if (*target) return std::move(**target);
+  }
+  return Fail("open " + path + ": replaced again and again while being opened");
 }
 
 }  // namespace util

@@ -29,7 +29,8 @@ struct WriteTarget {
 
 // Resolves `path` for a write. The kernel follows the symbolic links and applies its rules to
 // them (such as fs.protected_symlinks); its refusal, like a directory, is the error. A regular
-// file comes with the directory that holds it, checked to hold that very file.
+// file comes with the directory that holds it, checked to hold that very file; a file that
+// another run replaced meanwhile is looked up afresh.
 std::expected<WriteTarget, Error> OpenWriteTarget(const std::string& path);
 
 }  // namespace util
