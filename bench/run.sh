@@ -13,7 +13,9 @@ need_packages cmake ninja-build g++ gcc libyaml-dev libgtest-dev libgmock-dev li
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRUSK_TESTS=ON -DDRUSK_BENCH=ON \
   >/dev/null
-cmake --build "$build" --target drusk-control drusk-control-rooted lower-bound peak-rss
+# The install step copies the manual page and completion scripts too, so they are built as well.
+cmake --build "$build" --target drusk-control drusk-control-documents drusk-control-rooted \
+  lower-bound peak-rss
 
 installed=$(mktemp -d)
 trap 'rm -rf "$installed"' EXIT

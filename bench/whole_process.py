@@ -13,6 +13,7 @@ Standard library only; needs root or unprivileged user namespaces (it re-runs it
 """
 
 import argparse
+import itertools
 import json
 import os
 import re
@@ -24,21 +25,27 @@ import sys
 import tempfile
 import time
 
-# (name, command-line of drusk-control, arguments of the lower bound, kind).
-# A set's lower bound replaces the same files as the command: set-pinout writes the pin-out state
-# file too, set-i2c-fast-mode the control file too. "OVERLAYS" stands for the line that the
-# command leaves in the boot environment file.
+# (name, command-lines of drusk-control, arguments of the lower bound, kind).
+# A set that stores the value already there writes nothing, so a set case alternates between
+# two command-lines that each change the files; the lower bound always writes. A set's lower
+# bound replaces the same files as the command: set-pinout writes the pin-out state file too,
+# set-i2c-fast-mode the control file too. "OVERLAYS" stands for the line that the command leaves
+# in the boot environment file. The unchanged set stores the value that the set case before it
+# leaves (its first run puts it there), so it writes nothing and its bound is a get.
 CASES = [
-    ("get-console", ["get-console"], ["get", "console"], "get"),
-    ("get-custom-port 1", ["get-custom-port", "1"], ["get", "custom_pinout"], "get"),
-    ("set-console", ["set-console", "ttyS0"], ["set", "console", "ttyS0"], "set"),
-    ("set-pinout 2", ["set-pinout", "2"],
+    ("get-console", [["get-console"]], ["get", "console"], "get"),
+    ("get-custom-port 1", [["get-custom-port", "1"]], ["get", "custom_pinout"], "get"),
+    ("set-console", [["set-console", "ttyS0"], ["set-console", "ttyS1"]],
+     ["set", "console", "ttyS0"], "set"),
+    ("set-console, unchanged", [["set-console", "ttyS0"]], ["get", "console"], "unchanged"),
+    ("set-pinout 2", [["set-pinout", "2"], ["set-pinout", "3"]],
      ["set", "overlays", "OVERLAYS", "/etc/drusk-control/drusk-pinout"], "set"),
-    ("set-i2c-fast-mode 2 true", ["set-i2c-fast-mode", "2", "true"],
+    ("set-i2c-fast-mode 2 true", [["set-i2c-fast-mode", "2", "true"],
+                                  ["set-i2c-fast-mode", "2", "false"]],
      ["set", "overlays", "OVERLAYS", "/etc/drusk-control/drusk-control.yml"], "set"),
 ]
 
-TARGETS = {"get": 1.25, "set": 1.10}
+TARGETS = {"get": 1.25, "set": 1.10, "unchanged": 1.10}
 MAX_GET_INSTRUCTIONS = 250_000
 MAX_BINARY_BYTES = 1_500_000
 MAX_RSS_KIB = 2048
@@ -137,20 +144,23 @@ def measure_in_root(root, pairs, warmup, report):
     os.chroot(root)
     os.chdir("/")
     results = []
-    for name, tool_args, bound_args, kind in CASES:
-        tool = ["/drusk-control"] + tool_args
+    for name, tool_variants, bound_args, kind in CASES:
+        # Each run of a set case takes the next command-line, so that each changes the files.
+        tools = itertools.cycle([["/drusk-control"] + variant for variant in tool_variants])
         for _ in range(warmup):
-            spawn(tool, devnull)
+            spawn(next(tools), devnull)
         overlays = overlays_line("/")
         bound = ["/lower-bound"] + [overlays if a == "OVERLAYS" else a for a in bound_args]
         for _ in range(warmup):
             spawn(bound, devnull)
         # Peak memory is the largest of five runs, page faults their median.
-        runs = [[memory(argv, devnull) for _ in range(5)] for argv in (tool, bound)]
+        runs = [[memory(next(tools), devnull) for _ in range(5)],
+                [memory(bound, devnull) for _ in range(5)]]
         rss = [max(run[0] for run in five) for five in runs]
         faults = [statistics.median(run[1] for run in five) for five in runs]
         samples = []
         for i in range(pairs):
+            tool = next(tools)
             if i % 2 == 0:
                 t, b = spawn(tool, devnull), spawn(bound, devnull)
             else:
@@ -196,10 +206,10 @@ def instructions(argv):
 
 def check_outputs(root):
     """The lower bound must print what drusk-control prints, or it is no bound for it."""
-    for name, tool_args, bound_args, kind in CASES:
+    for name, tool_variants, bound_args, kind in CASES:
         if kind != "get":
             continue
-        tool = subprocess.run(["chroot", root, "/drusk-control"] + tool_args,
+        tool = subprocess.run(["chroot", root, "/drusk-control"] + tool_variants[0],
                               capture_output=True, check=True).stdout
         bound = subprocess.run(["chroot", root, "/lower-bound"] + bound_args,
                                capture_output=True, check=True).stdout
@@ -268,13 +278,15 @@ def main():
     try:
         shutil.copytree(args.board, scratch, dirs_exist_ok=True)
         enlarge(scratch)
+        # A board has /run, where set commands take the lock that keeps runs from overlapping.
+        os.makedirs(os.path.join(scratch, "run"), exist_ok=True)
         shutil.copy2(args.tool, os.path.join(scratch, "drusk-control"))
         shutil.copy2(args.lower_bound, os.path.join(scratch, "lower-bound"))
         shutil.copy2(args.peak_rss, os.path.join(scratch, "peak-rss"))
         check_outputs(scratch)
         counts = {}
-        for name, tool_args, bound_args, kind in CASES:
-            tool = instructions([args.rooted, scratch] + tool_args) if args.rooted else None
+        for name, tool_variants, bound_args, kind in CASES:
+            tool = instructions([args.rooted, scratch] + tool_variants[0]) if args.rooted else None
             bound_args = [overlays_line(scratch) if a == "OVERLAYS" else a for a in bound_args]
             bound_args = [os.path.join(scratch, a[1:]) if a.startswith("/") else a
                           for a in bound_args]

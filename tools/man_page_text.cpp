@@ -44,8 +44,12 @@ std::string description(const cmdline::Command& root, const config::Config& cfg)
          paragraph(Roff("Each invocation runs one command. A get command prints one value and a "
                         "line break on standard output; a set command changes one or more of the "
                         "files listed under FILES and prints nothing. A changed file is replaced "
-                        "as a whole and keeps its owner and permission bits. The files belong to "
-                        "root, so the tool is normally run as root.")) +
+                        "as a whole and keeps its owner, permission bits and extended attributes; "
+                        "a file that would get the bytes it holds already is not written at all. "
+                        "The files belong to root, so the tool is normally run as root.")) +
+         paragraph(Roff("Set commands run one at a time: a set that finds another running waits "
+                        "for it, says so after a second and gives up after a minute, having "
+                        "changed nothing. Nothing else waits.")) +
          paragraph(Roff("Every invocation first loads the control file " + cfg.DruskControlPath +
                         " and the boot environment file " + cfg.DruskEnvPath +
                         ", before it looks at the command line: when either cannot be loaded, "
@@ -83,6 +87,9 @@ std::string files(const config::Config& cfg, std::string_view examplesDir) {
       {cfg.ThrottlingProfilePath, "State file: the throttling profile."},
       {cfg.MaximumFrequencyPath, "State file: the maximum frequency, such as 1.368 GHz."},
       {cfg.JumperStatusPath, "State file: the jumper status, 1 or 0."},
+      {cfg.RunLockPath,
+       "The lock that a set command holds while it runs, so that two never overlap; made by the "
+       "first set, for root alone."},
   };
   std::string text;
   for (const auto& [path, what] : rows) text += tagged(ManBold(path), Roff(what));

@@ -59,6 +59,7 @@ struct Command {
   std::string longHelp{};
   ArgsRule args{};
   Handler run{};
+  bool writes = false;  // its handler may change files
   Completer complete{};
   std::vector<BoolFlag> flags{};
   bool hidden = false;

@@ -32,6 +32,26 @@ std::expected<void, Error> usageError(const Command& command, const Error& error
   return std::unexpected(error);
 }
 
+// What the parser does with a command and the words left for it: show its help, report a usage
+// error, or run its handler with the flags read.
+struct Decision {
+  std::expected<ParsedFlags, Error> parsed;
+  bool showHelp = false;
+};
+
+Decision decide(const Command& command, std::span<const std::string> rest) {
+  Decision decision{ParseFlags(command, rest)};
+  if (!decision.parsed) return decision;
+  if (decision.parsed->On("help") || !command.run) {
+    decision.showHelp = true;
+  } else if (command.args) {
+    if (auto valid = command.args(command, decision.parsed->positional); !valid) {
+      decision.parsed = std::unexpected(valid.error());
+    }
+  }
+  return decision;
+}
+
 }  // namespace
 
 std::expected<void, Error> Execute(Command& root, std::span<const std::string> args,
@@ -48,19 +68,23 @@ std::expected<void, Error> Execute(Command& root, std::span<const std::string> a
     const auto leftover = CommandWords(found.rest);
     if (!leftover.empty()) return unknownCommand(root, leftover.front(), streams);
   }
-  const auto parsed = ParseFlags(command, found.rest);
-  if (!parsed) return usageError(command, parsed.error(), streams);
-  if (parsed->On("help") || !command.run) {
+  const Decision decision = decide(command, found.rest);
+  if (decision.showHelp) {
     Write(streams.out, HelpText(command));
     return {};
   }
-  if (command.args) {
-    if (auto valid = command.args(command, parsed->positional); !valid) {
-      return usageError(command, valid.error(), streams);
-    }
-  }
-  command.run(Call{command, parsed->positional, parsed->on, streams});
+  if (!decision.parsed) return usageError(command, decision.parsed.error(), streams);
+  command.run(Call{command, decision.parsed->positional, decision.parsed->on, streams});
   return {};
+}
+
+const Command* WritingCommandToRun(const Command& root, std::span<const std::string> args) {
+  // Execute adds its own commands only when the words name none of the root's, and none of them
+  // writes; the root itself runs nothing.
+  const Found found = Find(root, args);
+  if (!found.command->writes) return nullptr;
+  const Decision decision = decide(*found.command, found.rest);
+  return decision.showHelp || !decision.parsed ? nullptr : found.command;
 }
 
 }  // namespace cmdline

@@ -17,4 +17,9 @@ namespace cmdline {
 std::expected<void, util::Error> Execute(Command& root, std::span<const std::string> args,
                                          Streams streams = {});
 
+// The command whose handler Execute would run for `args` below `root` when that is one that
+// writes; null when it is none, or Execute would show help or report a parser error instead.
+// Runs nothing.
+const Command* WritingCommandToRun(const Command& root, std::span<const std::string> args);
+
 }  // namespace cmdline

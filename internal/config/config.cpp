@@ -15,12 +15,15 @@ Config NewConfig(std::string boardVersionPath, std::string throttlingProfilePath
 }
 
 Config DefaultConfig(const std::string& root) {
-  return NewConfig(root + "/etc/drusk-control/drusk-board-version",
-                   root + "/etc/drusk-control/drusk-throttling-profile",
-                   root + "/etc/drusk-control/drusk-pinout", root + "/etc/drusk-control/drusk-freq",
-                   root + "/etc/drusk-control/drusk-jumper-status", root + "/boot/druskEnv.txt",
-                   root + "/etc/drusk-control/drusk-control.yml",
-                   root + "/etc/drusk-control/drusk-boot-message");
+  Config cfg =
+      NewConfig(root + "/etc/drusk-control/drusk-board-version",
+                root + "/etc/drusk-control/drusk-throttling-profile",
+                root + "/etc/drusk-control/drusk-pinout", root + "/etc/drusk-control/drusk-freq",
+                root + "/etc/drusk-control/drusk-jumper-status", root + "/boot/druskEnv.txt",
+                root + "/etc/drusk-control/drusk-control.yml",
+                root + "/etc/drusk-control/drusk-boot-message");
+  cfg.RunLockPath = root + cfg.RunLockPath;
+  return cfg;
 }
 
 }  // namespace config

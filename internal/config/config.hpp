@@ -4,7 +4,8 @@
 
 namespace config {
 
-// The eight file paths of the program, fixed at start-up.
+// The eight file paths of the program, fixed at start-up, and the lock that keeps set commands
+// from overlapping.
 struct Config {
   std::string BoardVersionPath;
   std::string ThrottlingProfilePath;
@@ -14,15 +15,18 @@ struct Config {
   std::string DruskEnvPath;
   std::string DruskControlPath;
   std::string DruskBootMessagePath;
+  // Under /run, which only root may write, so that no other user can hold the lock.
+  std::string RunLockPath = "/run/drusk-control.lock";
 };
 
-// A Config holding the eight paths unchanged, in field order.
+// A Config holding the eight paths unchanged, in field order, and the default lock path.
 Config NewConfig(std::string boardVersionPath, std::string throttlingProfilePath,
                  std::string pinoutPath, std::string maximumFrequencyPath,
                  std::string jumperStatusPath, std::string druskEnvPath,
                  std::string druskControlPath, std::string druskBootMessagePath);
 
-// The paths of an installed board; with a `root`, the same paths placed under that directory.
+// The paths of an installed board, lock included; with a `root`, the same paths placed under that
+// directory.
 Config DefaultConfig(const std::string& root = "");
 
 }  // namespace config

@@ -1,6 +1,8 @@
 #include "internal/startup/startup.hpp"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "internal/model/board_choices.hpp"
@@ -9,18 +11,38 @@
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
 #include "internal/user/cli/cli.hpp"
-#include "internal/util/directory_lock.hpp"
 #include "internal/util/fatal.hpp"
-#include "internal/util/path.hpp"
+#include "internal/util/run_lock.hpp"
 
 namespace startup {
 
-int Run(const config::Config& cfg, std::span<char* const> args) {
-  // A run loads whole files and writes them back whole, so runs at the same time would lose each
-  // other's changes: each waits here for the one before it to end. When the lock cannot be had
-  // (its directory missing or unreadable, a file system without locks) the run goes on as it
-  // would without it; a missing directory then fails the load below with its usual message.
-  const auto lock = util::LockDirectory(util::DirectoryOf(cfg.DruskControlPath));
+namespace {
+
+constexpr std::string_view kWaiting = "Ожидание завершения другого запуска drusk-control...";
+constexpr std::chrono::milliseconds kAnnounceAfter{1000};
+
+// A set loads whole files and writes them back whole, so two at the same time would lose each
+// other's changes: each waits for the one before it to end, holding the lock from before it
+// loads until it ends. Nothing else waits, since files are replaced whole and a reader sees
+// either the old or the new content. Where no lock can be had (/run missing, a file system
+// without locks) the run goes on as it would without one.
+std::optional<util::RunLock> lockIfWriting(const config::Config& cfg,
+                                           std::span<const std::string> words,
+                                           std::chrono::seconds lockWait) {
+  if (!cli::MayWrite(words)) return std::nullopt;
+  auto lock = util::TakeRunLock(cfg.RunLockPath, {kAnnounceAfter, lockWait}, kWaiting);
+  if (!lock) util::Fatal("Ошибка при ожидании другого запуска drusk-control: " + lock.error().text);
+  return std::move(*lock);
+}
+
+}  // namespace
+
+int Run(const config::Config& cfg, std::span<char* const> args, std::chrono::seconds lockWait) {
+  const std::vector<std::string> words(args.begin(), args.end());
+  // Registering builds no file and prints nothing; it comes first so that the words can tell
+  // whether this run may write before anything is loaded.
+  cli::RegisterCommands();
+  const auto lock = lockIfWriting(cfg, words, lockWait);
   auto druskControlStorage = storage::NewDruskControlStorage(cfg.DruskControlPath);
   if (!druskControlStorage) {
     util::Fatal("Ошибка при создании хранилища druskControlStorage: " +
@@ -37,8 +59,7 @@ int Run(const config::Config& cfg, std::span<char* const> args) {
   model::BoardChoices boardChoices(*druskControlStorage);
   cli::Choices = &boardChoices;
 
-  cli::RegisterCommands();
-  cli::Start(std::vector<std::string>(args.begin(), args.end()));
+  cli::Start(words);
   return 0;
 }
 

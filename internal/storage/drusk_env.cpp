@@ -73,7 +73,7 @@ std::expected<std::string, util::Error> DruskEnvStorage::getExpanded(std::string
 
 // A value that no form of the file can carry is refused before anything is written, and the
 // document is put back as it was, so memory and file keep agreeing. A failed write leaves the
-// new value in memory; the file keeps its old content.
+// new value in memory; the file keeps its old content unless the error says otherwise.
 std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key, std::string value) {
   ini::Section& section = iniFile.Default();
   std::optional<std::string> previous = section.Set(key, std::move(value));

@@ -11,15 +11,31 @@
 namespace util {
 
 // The steps of a replacement at which a test can make ReplaceFile fail as the system would.
-enum class ReplaceStep { none, create, write, sync, rename };
+enum class ReplaceStep {
+  none,
+  create,               // no room for the temporary file
+  write,                // disk full
+  chown,                // no permission to give the file its owner
+  sync,                 // input/output error
+  rename,               // no permission to rename
+  renameAcrossDevices,  // the target is a mount point of its own
+  syncDirectory,        // input/output error after the rename
+};
 
-// Replaces the content of the file at `path` as a whole, so that the file holds either its old
-// or its new content whatever happens: a temporary file beside the target is written, synced,
-// given the target's owner and mode and renamed over it, then the directory is synced. A symbolic
-// link is followed and stays a link. A missing file is created with `newFileMode` less the umask.
-// On failure the old content is intact and no temporary file remains. A process killed meanwhile
-// leaves at most its hidden temporary file ".NAME.drusk-control-tmp.XXXXXX"; the next replacement
-// of the same file removes it, so replacements of one file must not overlap (callers serialise).
+// Makes the file at `path` hold `content`, whatever happens, either whole or not at all where
+// that can be had. The kernel follows symbolic links under its own rules; a link stays a link.
+// - A regular file that already holds exactly `content` is left alone: nothing is written.
+// - Otherwise a temporary file beside it gets the content, the old file's owner, mode and
+//   extended attributes (ACLs included), is synced and renamed over it; then the directory is
+//   synced. A file that cannot be renamed over (a mount point of its own) is written in place.
+// - A device, FIFO or socket is written in place, never replaced; opening does not block. So is
+//   a regular file that this process may not read, as a plain write would.
+// - A missing file is created with `newFileMode` less the umask.
+// On failure the file holds its old content, except where the error says that the new content
+// is in place already (only its directory's sync failed), and no temporary file remains. A
+// process killed meanwhile leaves at most its hidden temporary file
+// ".NAME.drusk-control-tmp.XXXXXX"; later replacements of the same file remove such leftovers:
+// all of them while this process holds the run lock, else only those untouched for an hour.
 std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view content,
                                        mode_t newFileMode,
                                        ReplaceStep injectedFailure = ReplaceStep::none);

@@ -60,7 +60,7 @@ TEST_F(DocsTest, ManPageNamesEveryFileOfTheBoard) {
   for (const std::string* path :
        {&cfg.BoardVersionPath, &cfg.ThrottlingProfilePath, &cfg.PinoutPath,
         &cfg.MaximumFrequencyPath, &cfg.JumperStatusPath, &cfg.DruskEnvPath, &cfg.DruskControlPath,
-        &cfg.DruskBootMessagePath}) {
+        &cfg.DruskBootMessagePath, &cfg.RunLockPath}) {
     EXPECT_NE(page.find(".TP\n\\fB" + cmdline::Roff(*path) + "\\fR\n"), std::string::npos) << *path;
   }
 }

@@ -1,8 +1,16 @@
-// Runs of the program at the same time: each waits for the one before it, so no change is lost.
+// Runs of the program at the same time: set commands wait for each other, so no change is lost,
+// and nothing else ever waits. The lock is a root-only file under /run (here under the board's
+// root), which no other user can hold.
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,25 +21,77 @@
 
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
-#include "internal/util/directory_lock.hpp"
+#include "internal/util/run_lock.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
 
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 using testing_support::FatalMessage;
 using testing_support::ListDirectory;
+using testing_support::ReadFile;
 using testing_support::RunTool;
 using testing_support::StartTool;
 
 constexpr int kCustomPorts = 27;
 constexpr int kI2CBuses = 3;
 const bool kInitialFastMode[kI2CBuses] = {true, false, true};
+constexpr uid_t kNobody = 65534;
+const std::string kWaiting = "Ожидание завершения другого запуска drusk-control...\n";
+// Long enough for any run that does not wait, on any machine: a hang fails instead of stalling.
+constexpr milliseconds kHang{30000};
 
 std::string portInterface(int port) {
   return "uart" + std::to_string(port);
 }
+
+// Sets an environment variable that the runs started meanwhile inherit.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) { setenv(name, value, 1); }
+  ~ScopedEnvironment() { unsetenv(name_); }
+
+ private:
+  const char* name_;
+};
+
+// Holds an flock on `path` in a process of user nobody until it goes away.
+class ForeignFlock {
+ public:
+  explicit ForeignFlock(const std::string& path) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      const int fd = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0
+                         ? open(path.c_str(), O_RDONLY | O_CLOEXEC)
+                         : -1;
+      if (fd >= 0 && flock(fd, LOCK_EX) == 0) (void)!write(ready[1], "x", 1);
+      pause();
+      _exit(0);
+    }
+    close(ready[1]);
+    char byte = 0;
+    held_ = pid_ > 0 && read(ready[0], &byte, 1) == 1;
+    close(ready[0]);
+  }
+  ForeignFlock(const ForeignFlock&) = delete;
+  ForeignFlock& operator=(const ForeignFlock&) = delete;
+  ~ForeignFlock() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool Held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool held_ = false;
+};
 
 // The example board with a control file long enough for one run per custom port.
 class RunLockTest : public testing::Test {
@@ -49,6 +109,25 @@ class RunLockTest : public testing::Test {
   std::string path(const std::string& relative) const { return root_ / relative; }
   std::string controlDirectory() const { return path("etc/drusk-control"); }
   std::string controlPath() const { return path("etc/drusk-control/drusk-control.yml"); }
+  std::string lockPath() const { return path("run/drusk-control.lock"); }
+
+  // Holds the run lock as another run would.
+  util::RunLock holdLock() const {
+    auto lock = util::TakeRunLock(lockPath(), {milliseconds(1000), seconds(1)}, "");
+    EXPECT_TRUE(lock.has_value() && lock->Held());
+    return std::move(*lock);
+  }
+
+  // Every board file and its content.
+  std::string boardBytes() const {
+    std::string bytes;
+    for (const char* directory : {"boot", "etc/drusk-control"}) {
+      for (const auto& entry : std::filesystem::directory_iterator(path(directory))) {
+        bytes += entry.path().string() + ":\n" + ReadFile(entry.path().string());
+      }
+    }
+    return bytes;
+  }
 
   testing_support::TempDir root_;
 };
@@ -68,7 +147,7 @@ TEST_F(RunLockTest, ConcurrentRunsKeepEveryChange) {
   for (std::size_t index = 0; index < runs.size(); ++index) {
     const auto outcome = runs[index].Wait();
     EXPECT_EQ(outcome.status, 0) << "run " << index;
-    EXPECT_EQ(outcome.err, "") << "run " << index;
+    EXPECT_EQ(outcome.err.find("Ошибка"), std::string::npos) << "run " << index << outcome.err;
   }
 
   auto control = storage::NewDruskControlStorage(controlPath());
@@ -86,33 +165,173 @@ TEST_F(RunLockTest, ConcurrentRunsKeepEveryChange) {
     const std::string token = flipped ? "i2c" + std::to_string(bus) + "-fast-mode" : "";
     EXPECT_EQ(overlays->I2CFastMode[bus - 1], token) << "bus " << bus;
   }
-  // The lock needs no file of its own, and no temporary file is left.
+  // No temporary file is left beside the board's files.
   EXPECT_EQ(ListDirectory(controlDirectory()), etcListing);
   EXPECT_EQ(ListDirectory(path("boot")), bootListing);
 }
 
-TEST_F(RunLockTest, ARunWaitsWhileAnotherHoldsTheLock) {
-  auto locked = util::LockDirectory(controlDirectory());
-  ASSERT_TRUE(locked.has_value()) << locked.error().text;
-  std::optional<util::DirectoryLock> lock(std::move(*locked));
+TEST_F(RunLockTest, ASetWaitsWhileAnotherHoldsTheLockAndSaysSo) {
+  std::optional<util::RunLock> lock(holdLock());
   auto run = StartTool(root_.Path(), {"set-console", "ttyS2"});
-  // However long this lasts, a run that honours the lock cannot end before it is released.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int wstatus = 0;
-  const pid_t ended = waitpid(run.Pid(), &wstatus, WNOHANG);
+  // Long enough for the run to say that it waits; however long, it cannot end meanwhile.
+  std::this_thread::sleep_for(milliseconds(1500));
+  const bool endedWhileHeld = run.Ended();
   lock.reset();
-  ASSERT_EQ(ended, 0) << "the run did not wait for the lock";
-  EXPECT_EQ(run.Wait().status, 0);
+  const auto outcome = run.WaitAtMost(kHang);
+  ASSERT_FALSE(endedWhileHeld) << "the run did not wait for the lock";
+  EXPECT_EQ(outcome.err, kWaiting);
+  EXPECT_EQ(outcome.status, 0);
   EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, "ttyS2\n");
+}
+
+TEST_F(RunLockTest, ASetThatWaitsTooLongEndsWithAFatalLineAndChangesNothing) {
+  const auto lock = holdLock();
+  const std::string before = boardBytes();
+  const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
+  const auto outcome = StartTool(root_.Path(), {"set-console", "ttyS2"}).WaitAtMost(kHang);
+  ASSERT_TRUE(outcome.err.starts_with(kWaiting)) << outcome.err;
+  EXPECT_EQ(FatalMessage(outcome.err.substr(kWaiting.size())),
+            "Ошибка при ожидании другого запуска drusk-control: flock " + lockPath() +
+                ": held by another run for 2 s");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(boardBytes(), before);
+}
+
+TEST_F(RunLockTest, NothingButASetWaits) {
+  const auto lock = holdLock();
+  const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
+  const std::vector<std::vector<std::string>> invocations = {
+      {},
+      {"--help"},
+      {"help", "set-console"},
+      {"set-console", "--help"},
+      {"set-console", "ttyS2", "-h"},
+      {"completion", "bash"},
+      {"__complete", "set-pinout", ""},
+      {"get-console"},
+      {"get-custom-port", "1"},
+      {"set-console"},
+      {"set-kernel-log-level", "9"},
+      {"set-console", "--bogus", "ttyS2"},
+      {"sett-console", "ttyS2"},
+  };
+  for (const auto& args : invocations) {
+    std::string words;
+    for (const auto& arg : args) words += " " + arg;
+    const auto outcome = StartTool(root_.Path(), args).WaitAtMost(kHang);
+    EXPECT_EQ(outcome.err.find("другого запуска"), std::string::npos) << words << outcome.err;
+    EXPECT_EQ(outcome.status, 0) << words;
+  }
+  EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, "serial\n");
+}
+
+TEST_F(RunLockTest, AnotherUsersLockOnTheControlDirectoryStallsNothing) {
+  // User nobody must reach the directory to lock it, as on a board.
+  ASSERT_EQ(chmod(root_.Path().c_str(), 0755), 0);
+  const ForeignFlock foreign(controlDirectory());
+  if (!foreign.Held()) GTEST_SKIP() << "cannot run a process as user nobody here";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"get-console"}, {"set-console", "ttyS2"}}) {
+    const auto outcome = StartTool(root_.Path(), args).WaitAtMost(kHang);
+    EXPECT_EQ(outcome.status, 0) << args.front();
+    EXPECT_EQ(outcome.err, "") << args.front();
+  }
+  EXPECT_EQ(StartTool(root_.Path(), {"get-console"}).WaitAtMost(kHang).out, "ttyS2\n");
+}
+
+TEST_F(RunLockTest, TheLockFileIsCreatedBySetsAloneAndOnlyItsOwnerMayOpenIt) {
+  ASSERT_EQ(RunTool(root_.Path(), {"get-console"}).status, 0);
+  ASSERT_EQ(RunTool(root_.Path(), {"--help"}).status, 0);
+  EXPECT_FALSE(testing_support::Exists(lockPath()));
+  ASSERT_EQ(RunTool(root_.Path(), {"set-console", "ttyS2"}).status, 0);
+  struct stat status {};
+  ASSERT_EQ(lstat(lockPath().c_str(), &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(status.st_uid, geteuid());
+}
+
+TEST_F(RunLockTest, ALockFileThatOthersCouldOpenIsMadeTheOwnersAlone) {
+  testing_support::WriteFile(lockPath(), "", 0644);
+  ASSERT_EQ(RunTool(root_.Path(), {"set-console", "ttyS2"}).status, 0);
+  struct stat status {};
+  ASSERT_EQ(lstat(lockPath().c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+}
+
+// A lock file that another user could hold is never waited for: such a run goes on unlocked.
+TEST_F(RunLockTest, AnUnfitLockFileIsNotWaitedFor) {
+  const std::string held = path("held");
+  struct Row {
+    std::string name;
+    void (*make)(const std::string& lock, const std::string& held);
+  };
+  const Row rows[] = {
+      {"another user's file",
+       [](const std::string& lock, const std::string&) {
+         testing_support::WriteFile(lock, "", 0600);
+         ASSERT_EQ(chown(lock.c_str(), kNobody, kNobody), 0);
+       }},
+      {"a symbolic link",
+       [](const std::string& lock, const std::string& held) {
+         ASSERT_EQ(symlink(held.c_str(), lock.c_str()), 0);
+       }},
+      {"a FIFO", [](const std::string& lock,
+                    const std::string&) { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }},
+  };
+  const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
+  for (const Row& row : rows) {
+    std::filesystem::remove(lockPath());
+    testing_support::WriteFile(held, "", 0600);
+    row.make(lockPath(), held);
+    // Whatever it leads to is locked, as another user who can open it could.
+    const int fd = open(lockPath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << row.name;
+    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << row.name;
+    const auto outcome = StartTool(root_.Path(), {"set-console", row.name}).WaitAtMost(kHang);
+    close(fd);
+    EXPECT_EQ(outcome.err, "") << row.name;
+    EXPECT_EQ(outcome.status, 0) << row.name;
+    EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, row.name + "\n");
+  }
+}
+
+// Where no lock can be had, runs at the same time may lose each other's changes, as they would
+// without a lock, but none may fail or break a file: none removes another's temporary file.
+TEST_F(RunLockTest, UnlockedConcurrentRunsAllSucceedAndLeaveNoTemporaryFile) {
+  std::filesystem::remove_all(path("run"));
+  const std::string etcListing = ListDirectory(controlDirectory());
+  const std::string bootListing = ListDirectory(path("boot"));
+  std::vector<testing_support::StartedProcess> runs;
+  for (int port = 1; port <= 12; ++port) {
+    runs.push_back(
+        StartTool(root_.Path(), {"set-custom-port", std::to_string(port), portInterface(port)}));
+  }
+  for (std::size_t index = 0; index < runs.size(); ++index) {
+    const auto outcome = runs[index].WaitAtMost(kHang);
+    EXPECT_EQ(outcome.status, 0) << "run " << index;
+    EXPECT_EQ(outcome.err, "") << "run " << index;
+  }
+  const auto control = storage::NewDruskControlStorage(controlPath());
+  EXPECT_TRUE(control.has_value()) << control.error().text;
+  const auto env = storage::NewDruskEnvStorage(path("boot/druskEnv.txt"));
+  EXPECT_TRUE(env.has_value()) << env.error().text;
+  EXPECT_EQ(ListDirectory(controlDirectory()), etcListing);
+  EXPECT_EQ(ListDirectory(path("boot")), bootListing);
 }
 
 TEST_F(RunLockTest, AMissingControlDirectoryFailsAsBefore) {
   std::filesystem::remove_all(controlDirectory());
-  const auto outcome = RunTool(root_.Path(), {"get-console"});
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(FatalMessage(outcome.err), "Ошибка при создании хранилища druskControlStorage: open " +
-                                           controlPath() + ": no such file or directory");
-  EXPECT_EQ(outcome.status, 1);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"get-console"}, {"set-console", "ttyS2"}}) {
+    const auto outcome = RunTool(root_.Path(), args);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(FatalMessage(outcome.err),
+              "Ошибка при создании хранилища druskControlStorage: open " + controlPath() +
+                  ": no such file or directory");
+    EXPECT_EQ(outcome.status, 1);
+  }
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ std::string ListDirectory(const std::string& directory) {
 void CopyExampleBoard(const std::string& root) {
   fs::copy(fs::path(DRUSK_SOURCE_DIR) / "examples/board", root,
            fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  fs::create_directories(fs::path(root) / "run");
 }
 
 }  // namespace testing_support

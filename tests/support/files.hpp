@@ -33,7 +33,8 @@ bool Exists(const std::string& path);
 // The names in `directory`, sorted, without "." and "..".
 std::string ListDirectory(const std::string& directory);
 
-// Copies the example board (boot environment, control and state files) under `root`.
+// Copies the example board (boot environment, control and state files) under `root`, with the
+// directory `run` where set commands take their lock, as on a board.
 void CopyExampleBoard(const std::string& root);
 
 }  // namespace testing_support

@@ -1,8 +1,11 @@
 #include "tests/support/process.hpp"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,21 @@ StartedProcess::StartedProcess(pid_t pid, std::unique_ptr<TempDir> streams)
 StartedProcess::StartedProcess(StartedProcess&&) noexcept = default;
 StartedProcess& StartedProcess::operator=(StartedProcess&&) noexcept = default;
 StartedProcess::~StartedProcess() = default;
+
+bool StartedProcess::Ended() const {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_;
+}
+
+Outcome StartedProcess::WaitAtMost(std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!Ended() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!Ended()) kill(pid_, SIGKILL);
+  return Wait();
+}
 
 Outcome StartedProcess::Wait() {
   int wstatus = 0;
@@ -113,6 +131,15 @@ void WriteToolScript(const std::string& path, const std::string& root) {
 
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args) {
   return RunBuiltProgram(DRUSK_ROOTED_EXE, withRoot(root, args));
+}
+
+Outcome RunToolThrough(const std::vector<std::string>& wrapper, const std::string& root,
+                       const std::vector<std::string>& args) {
+  std::vector<std::string> command = wrapper;
+  for (std::string& word : builtProgramCommand(DRUSK_ROOTED_EXE))
+    command.push_back(std::move(word));
+  for (std::string& word : withRoot(root, args)) command.push_back(std::move(word));
+  return RunProcess(command.front(), {command.begin() + 1, command.end()});
 }
 
 }  // namespace testing_support

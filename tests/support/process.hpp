@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +27,13 @@ class StartedProcess {
   ~StartedProcess();
 
   pid_t Pid() const { return pid_; }
+  // Whether the process has ended, without collecting it.
+  bool Ended() const;
   // Waits for the process to end; call it once.
   Outcome Wait();
+  // Waits like Wait, but kills a process still running after `limit` (its status is then -1), so
+  // that a hang fails the test instead of stalling it.
+  Outcome WaitAtMost(std::chrono::milliseconds limit);
 
  private:
   pid_t pid_;
@@ -57,5 +63,10 @@ void WriteToolScript(const std::string& path, const std::string& root);
 
 // Runs drusk-control with its eight paths placed under `root`.
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args);
+
+// Runs drusk-control like RunTool, started through `wrapper`: a program and its arguments, such
+// as setpriv's, that then runs the words after them.
+Outcome RunToolThrough(const std::vector<std::string>& wrapper, const std::string& root,
+                       const std::vector<std::string>& args);
 
 }  // namespace testing_support

@@ -1,16 +1,21 @@
 #include "internal/util/replace_file.hpp"
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdint>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "internal/util/run_lock.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -72,6 +77,41 @@ TEST(ReplaceFile, ReplacesTheWholeContent) {
     EXPECT_EQ(ReadFile(path), after) << before;
     EXPECT_EQ(ListDirectory(dir.Path()), "file\n") << before;
   }
+}
+
+// The identity and modification time of a file: a replacement changes the first, a write in place
+// the second.
+struct Identity {
+  ino_t inode;
+  std::int64_t modified;  // nanoseconds
+  bool operator==(const Identity&) const = default;
+};
+
+Identity IdentityOf(const std::string& path) {
+  const struct stat status = StatOf(path);
+  return {status.st_ino, status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+}
+
+TEST(ReplaceFile, WritesNothingWhenTheContentIsAlreadyThere) {
+  for (const std::string& content :
+       std::vector<std::string>{"", "1", "console=serial\n", std::string("b\0n\xFF", 4)}) {
+    TempDir dir;
+    const std::string path = dir / "file";
+    WriteFile(path, content, 0640);
+    const Identity before = IdentityOf(path);
+    // Creating a temporary file would fail: none is needed.
+    ASSERT_TRUE(ReplaceFile(path, content, 0644, ReplaceStep::create).has_value()) << content;
+    EXPECT_EQ(IdentityOf(path), before) << content;
+    EXPECT_EQ(ListDirectory(dir.Path()), "file\n");
+  }
+}
+
+TEST(ReplaceFile, ReplacesContentOfTheSameSize) {
+  TempDir dir;
+  const std::string path = dir / "file";
+  WriteFile(path, "ttyS0\n");
+  ASSERT_TRUE(ReplaceFile(path, "ttyS1\n", 0644).has_value());
+  EXPECT_EQ(ReadFile(path), "ttyS1\n");
 }
 
 TEST(ReplaceFile, KeepsModeOfExistingFile) {
@@ -197,7 +237,29 @@ TEST(ReplaceFile, ReplacesFileWithLongestPossibleName) {
   EXPECT_EQ(ListDirectory(dir.Path()), std::string(NAME_MAX, 'n') + "\n");
 }
 
+// Makes `path` look untouched for two hours, as a leftover of a run that died long ago.
+void Age(const std::string& path) {
+  const timespec twoHoursAgo{std::time(nullptr) - 7200, 0};
+  const timespec times[2] = {twoHoursAgo, twoHoursAgo};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Holds the run lock for one scope, as a run of the program that may write does.
+class HeldRunLock {
+ public:
+  HeldRunLock()
+      : lock_(util::TakeRunLock(dir_ / "lock", {std::chrono::seconds(1), std::chrono::seconds(1)},
+                                "")) {
+    EXPECT_TRUE(lock_.has_value() && lock_->Held());
+  }
+
+ private:
+  TempDir dir_;
+  std::expected<util::RunLock, util::Error> lock_;
+};
+
 TEST(ReplaceFile, RemovesLeftoverTemporaryFilesOfTheSameTargetOnly) {
+  const HeldRunLock lock;
   TempDir dir;
   WriteFile(dir / "druskEnv.txt", "old");
   const std::vector<std::string> kept = {
@@ -209,7 +271,10 @@ TEST(ReplaceFile, RemovesLeftoverTemporaryFilesOfTheSameTargetOnly) {
       ".other.txt.drusk-control-tmp.aB3xY9",      // another file's
       ".druskEnv.txt~",
   };
-  for (const auto& name : kept) WriteFile(dir / name, "someone's");
+  for (const auto& name : kept) {
+    WriteFile(dir / name, "someone's");
+    Age(dir / name);
+  }
   WriteFile(dir / ".druskEnv.txt.drusk-control-tmp.dir123/inside", "a directory's");
   MakeLink("druskEnv.txt", dir / ".druskEnv.txt.drusk-control-tmp.link12");
   const std::string listing = ListDirectory(dir.Path());
@@ -226,6 +291,7 @@ TEST(ReplaceFile, RemovesLeftoverTemporaryFilesOfTheSameTargetOnly) {
 }
 
 TEST(ReplaceFile, RemovesLeftoversBesideTheFileALinkLeadsTo) {
+  const HeldRunLock lock;
   TempDir dir;
   const std::string longName(NAME_MAX, 'n');
   WriteFile(dir / ("real/" + longName), "old");
@@ -237,6 +303,24 @@ TEST(ReplaceFile, RemovesLeftoversBesideTheFileALinkLeadsTo) {
   ASSERT_TRUE(ReplaceFile(dir / "links/file", "new", 0644).has_value());
   EXPECT_EQ(ListDirectory(dir / "real"), longName + "\n");
   EXPECT_EQ(ListDirectory(dir / "links"), ".file.drusk-control-tmp.Zz09aA\nfile\n");
+}
+
+// Without the run lock another run may be writing a temporary file right now: only one untouched
+// for an hour is surely a leftover.
+TEST(ReplaceFile, WithoutTheRunLockRemovesOnlyStaleLeftovers) {
+  ASSERT_FALSE(util::HoldsRunLock());
+  TempDir dir;
+  WriteFile(dir / "druskEnv.txt", "old");
+  const std::string fresh = ".druskEnv.txt.drusk-control-tmp.aB3xY9";
+  const std::string stale = ".druskEnv.txt.drusk-control-tmp.000000";
+  WriteFile(dir / fresh, "being written");
+  WriteFile(dir / stale, "half written");
+  Age(dir / stale);
+
+  ASSERT_TRUE(ReplaceFile(dir / "druskEnv.txt", "new", 0644).has_value());
+  EXPECT_EQ(ReadFile(dir / "druskEnv.txt"), "new");
+  EXPECT_EQ(ListDirectory(dir.Path()), fresh + "\ndruskEnv.txt\n");
+  EXPECT_EQ(ReadFile(dir / fresh), "being written");
 }
 
 TEST(ReplaceFile, MissingDirectoryFails) {
@@ -275,6 +359,56 @@ TEST_P(ReplaceFileFailure, LeavesOldContentAndNoTemporaryFile) {
   EXPECT_EQ(ListDirectory(dir.Path()), "file\n");
 }
 
+TEST(ReplaceFile, AFileThatCannotBeRenamedOverIsWrittenInPlace) {
+  TempDir dir;
+  const std::string path = dir / "file";
+  WriteFile(path, "old content\n", 0640);
+  const ino_t inode = StatOf(path).st_ino;
+  ASSERT_TRUE(ReplaceFile(path, "new", 0644, ReplaceStep::renameAcrossDevices).has_value());
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(ModeOf(path), 0640u);
+  EXPECT_EQ(ListDirectory(dir.Path()), "file\n");
+}
+
+// After the rename only the directory's sync can fail: the message must not suggest that the
+// file still holds its old content.
+TEST(ReplaceFile, AFailedDirectorySyncSaysThatTheNewContentIsInPlace) {
+  TempDir dir;
+  const std::string path = dir / "file";
+  WriteFile(path, "old");
+  const auto result = ReplaceFile(path, "new", 0644, ReplaceStep::syncDirectory);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text, "fsync " + dir.Path() + ": input/output error (" + path +
+                                     " holds its new content already)");
+  EXPECT_EQ(ReadFile(path), "new");
+  EXPECT_EQ(ListDirectory(dir.Path()), "file\n");
+}
+
+// A refused chown is accepted only where the new file has the old owner and group anyway (a file
+// system without owners); otherwise root's new file would replace another user's.
+TEST(ReplaceFile, ARefusedChownFailsUnlessTheOwnerIsRightAnyway) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  struct Row {
+    uid_t owner;
+    bool replaced;
+  };
+  for (const Row& row : {Row{geteuid(), true}, Row{65534, false}}) {
+    TempDir dir;
+    const std::string path = dir / "file";
+    WriteFile(path, "old", 0640);
+    ASSERT_EQ(chown(path.c_str(), row.owner, row.owner == 0 ? 0 : row.owner), 0);
+    const auto result = ReplaceFile(path, "new", 0644, ReplaceStep::chown);
+    EXPECT_EQ(result.has_value(), row.replaced) << row.owner;
+    if (!row.replaced) {
+      EXPECT_EQ(result.error().text, "chown " + path + ": operation not permitted");
+    }
+    EXPECT_EQ(ReadFile(path), row.replaced ? "new" : "old") << row.owner;
+    EXPECT_EQ(StatOf(path).st_uid, row.owner);
+    EXPECT_EQ(ListDirectory(dir.Path()), "file\n");
+  }
+}
+
 TEST_P(ReplaceFileFailure, CreatesNothingForMissingFile) {
   TempDir dir;
   ASSERT_FALSE(ReplaceFile(dir / "file", "new", 0644, GetParam().step).has_value());
@@ -286,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(StepCase{ReplaceStep::create, "open", "read-only file system"},
                     StepCase{ReplaceStep::write, "write", "no space left on device"},
                     StepCase{ReplaceStep::sync, "fsync", "input/output error"},
-                    StepCase{ReplaceStep::rename, "rename", "invalid cross-device link"}));
+                    StepCase{ReplaceStep::rename, "rename", "permission denied"}));
 
 // A small tmpfs mounted for one test, where the real conditions of a full or read-only file
 // system can be made.
@@ -331,6 +465,13 @@ TEST_F(ReplaceFileOnSmallFileSystem, FullFileSystemLeavesOldContent) {
   EXPECT_EQ(ReadFile(path), "old\n");
   EXPECT_EQ(ModeOf(path), 0600u);
   EXPECT_EQ(ListDirectory(Directory()), "file\nfiller\n");
+}
+
+TEST_F(ReplaceFileOnSmallFileSystem, ReadOnlyFileSystemTakesContentThatIsAlreadyThere) {
+  const std::string path = Path("file");
+  WriteFile(path, "old\n", 0600);
+  ASSERT_EQ(mount("tmpfs", Directory().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
+  EXPECT_TRUE(ReplaceFile(path, "old\n", 0644).has_value());
 }
 
 TEST_F(ReplaceFileOnSmallFileSystem, ReadOnlyFileSystemLeavesOldContent) {

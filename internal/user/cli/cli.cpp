@@ -29,4 +29,8 @@ void Start(std::span<const std::string> args) {
   (void)cmdline::Execute(RootCmd, args);
 }
 
+bool MayWrite(std::span<const std::string> args) {
+  return cmdline::WritingCommandToRun(RootCmd, args) != nullptr;
+}
+
 }  // namespace cli

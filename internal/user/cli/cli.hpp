@@ -41,4 +41,8 @@ void RegisterCommands();
 // parser reports does not change the exit status, so its result is dropped.
 void Start(std::span<const std::string> args);
 
+// Whether Start would run a command that may change files for `args`: a set command whose help
+// is not asked for and whose arguments pass the parser. Call it after RegisterCommands.
+bool MayWrite(std::span<const std::string> args);
+
 }  // namespace cli

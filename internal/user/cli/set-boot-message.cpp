@@ -14,6 +14,7 @@ cmdline::Command record{
     .shortHelp = "Устанавливает флаг, включен ли вывод сообщений загрузчика",
     .args = cmdline::MinimumNArgs(1),
     .run = run,
+    .writes = true,
 };
 
 }  // namespace

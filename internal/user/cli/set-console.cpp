@@ -14,6 +14,7 @@ cmdline::Command record{
     .shortHelp = "Устанавливает текущий консольный порт",
     .args = cmdline::MinimumNArgs(1),
     .run = run,
+    .writes = true,
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ cmdline::Command record{
     .shortHelp = "Устанавливает интерфейс для данной группы портов",
     .args = cmdline::MinimumNArgs(2),
     .run = run,
+    .writes = true,
     .complete = AtPosition(0, CustomPortCandidates),
 };
 

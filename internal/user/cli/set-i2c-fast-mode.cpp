@@ -17,6 +17,7 @@ cmdline::Command record{
     .shortHelp = "Включает или отключает быстрый режим I2C",
     .args = cmdline::MinimumNArgs(2),
     .run = run,
+    .writes = true,
     .complete =
         [](std::span<const std::string> args) {
           if (args.empty()) return I2CBusCandidates();

@@ -32,6 +32,7 @@ cmdline::Command record{
     .shortHelp = "Устанавливает уровень логирования ядра Linux",
     .args = validateLogLevel,
     .run = run,
+    .writes = true,
     .complete = AtPosition(0, LogLevelCandidates),
 };
 

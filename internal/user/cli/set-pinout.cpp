@@ -15,6 +15,7 @@ cmdline::Command record{
     .shortHelp = "Устанавливает pinout",
     .args = cmdline::MinimumNArgs(1),
     .run = run,
+    .writes = true,
     .complete = AtPosition(0, PinoutCandidates),
 };
 

@@ -1,0 +1,119 @@
+#include "internal/util/temporary_file.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <string_view>
+
+namespace util {
+
+namespace {
+
+// The temporary file's name repeats the target's for recognition, but must stay within the
+// system's limit even when the target's name is as long as allowed.
+constexpr std::size_t kMaxNameInTemporary = 200;
+// Marks a temporary file as this program's, so that a leftover can be told from anyone else's.
+constexpr std::string_view kTemporaryMarker = ".drusk-control-tmp.";
+constexpr std::size_t kRandomPartLength = 6;
+constexpr std::string_view kRandomAlphabet =
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+// How many names to try before giving up, as mkstemp does when every one is taken.
+constexpr int kAttempts = 100;
+// A replacement writes its temporary file within moments; one untouched for an hour was left by a
+// run that died.
+constexpr std::time_t kStaleAfterSeconds = 3600;
+static_assert(1 + kMaxNameInTemporary + kTemporaryMarker.size() + kRandomPartLength <= NAME_MAX);
+
+// The name of a temporary file for `target` up to its random part: hidden, carrying its name.
+std::string temporaryPrefix(const std::string& target) {
+  return "." + target.substr(0, kMaxNameInTemporary) + std::string(kTemporaryMarker);
+}
+
+bool isRandomPart(std::string_view text) {
+  return text.size() == kRandomPartLength && std::all_of(text.begin(), text.end(), [](char c) {
+           return kRandomAlphabet.find(c) != std::string_view::npos;
+         });
+}
+
+// Six characters from the alphabet. Uniqueness comes from O_EXCL; the randomness only keeps
+// attempts from colliding, so the clock serves when the kernel has no random bytes yet.
+std::string randomPart() {
+  unsigned char bytes[kRandomPartLength];
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) ^
+                             (static_cast<unsigned long long>(getpid()) << 32);
+    for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(mix >>= 5);
+  }
+  std::string part;
+  for (const unsigned char byte : bytes) part += kRandomAlphabet[byte % kRandomAlphabet.size()];
+  return part;
+}
+
+bool isLeftover(int directory, const char* name, LeftoverAge age) {
+  struct stat status {};
+  if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
+    return false;
+  }
+  return age == LeftoverAge::any || std::time(nullptr) - status.st_mtime >= kStaleAfterSeconds;
+}
+
+}  // namespace
+
+TemporaryFile::~TemporaryFile() {
+  if (fd_ >= 0) close(fd_);
+  Remove();
+}
+
+int TemporaryFile::Create(int directory, const std::string& target) {
+  directory_ = directory;
+  const std::string prefix = temporaryPrefix(target);
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string name = prefix + randomPart();
+    fd_ = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      name_ = std::move(name);
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int TemporaryFile::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  return close(fd) == 0 ? 0 : errno;
+}
+
+void TemporaryFile::Remove() {
+  if (!name_.empty()) unlinkat(directory_, name_.c_str(), 0);
+  name_.clear();
+}
+
+void RemoveLeftovers(int directory, const std::string& target, LeftoverAge age) {
+  // Every set looks, even one that writes nothing, so the listing is read straight from the
+  // descriptor into the stack: no second descriptor, no heap.
+  if (lseek(directory, 0, SEEK_SET) != 0) return;
+  const std::string prefix = temporaryPrefix(target);
+  alignas(dirent64) char buffer[4096];
+  for (ssize_t size; (size = getdents64(directory, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t offset = 0; offset < size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+      offset += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (!name.starts_with(prefix) || !isRandomPart(name.substr(prefix.size()))) continue;
+      if (isLeftover(directory, entry->d_name, age)) unlinkat(directory, entry->d_name, 0);
+    }
+  }
+}
+
+}  // namespace util

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+
+namespace util {
+
+// A hidden file ".TARGET.drusk-control-tmp.XXXXXX" beside the file TARGET that it is to replace;
+// removed when this object goes away unless it was committed (renamed over its target).
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile();
+
+  // Creates it, readable and writable by its owner only, in the directory open as `directory`
+  // for the file named `target` there; gives 0 or the errno of the failed creation.
+  int Create(int directory, const std::string& target);
+  // Closes the file and gives 0 or close's errno.
+  int Close();
+  // Removes the file now.
+  void Remove();
+  int Fd() const { return fd_; }
+  const std::string& Name() const { return name_; }
+  void Commit() { name_.clear(); }
+
+ private:
+  int directory_ = -1;
+  int fd_ = -1;
+  std::string name_;  // empty once committed or removed
+};
+
+// Which leftovers of killed replacements may be removed.
+enum class LeftoverAge {
+  any,    // no other run can be writing one now
+  stale,  // only those untouched for so long that no living run can be writing them
+};
+
+// Removes the temporary files that killed replacements of `target` left in the directory open as
+// `directory` (whose read position it moves): regular files named exactly like this program's
+// temporary files for `target`, of the given age. Nothing else is touched; a leftover that cannot
+// be removed stays.
+void RemoveLeftovers(int directory, const std::string& target, LeftoverAge age);
+
+}  // namespace util
