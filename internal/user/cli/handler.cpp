@@ -25,6 +25,15 @@ std::int64_t NumberOr(std::string_view argumentName, const std::string& argument
   return *number;
 }
 
+std::uint8_t LevelOr(std::string_view argumentName, const std::string& argument) {
+  const auto level = util::ParseUint8(argument);
+  if (!level) {
+    FatalWith("Ошибка преобразования " + std::string(argumentName) + " в целое число:",
+              level.error());
+  }
+  return *level;
+}
+
 bool FlagOr(std::string_view argumentName, const std::string& argument) {
   const auto flag = util::ParseBool(argument);
   if (!flag)
