@@ -1,6 +1,7 @@
 // Any argument vector (the input split at NUL bytes, after a first byte that picks which model
-// operations fail) runs through the twelve commands against a stub model and ends as the program
-// would: normally, for exit status 0, or through one fatal line, for status 1.
+// operations fail) runs through the commands, registered as the program registers them, against
+// a stub model and stub board choices, and ends as the program would: normally, for exit status
+// 0, or through one fatal line, for status 1.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "internal/cmdline/execute.hpp"
 #include "internal/user/cli/cli.hpp"
 #include "internal/util/fatal.hpp"
+#include "tests/support/fatal.hpp"
 
 namespace {
 
@@ -29,16 +31,8 @@ struct FatalExit {
 }
 
 fuzzing::StubModel stub;
+fuzzing::StubChoices choices;
 std::FILE* devNull = nullptr;
-
-void registerCommands() {
-  cmdline::AddCommands(
-      cli::RootCmd, {&cli::CmdGetPinout, &cli::CmdSetPinout, &cli::CmdGetCustomPort,
-                     &cli::CmdSetCustomPort, &cli::CmdGetConsole, &cli::CmdSetConsole,
-                     &cli::CmdGetBootMessage, &cli::CmdSetBootMessage, &cli::CmdGetKernelLogLevel,
-                     &cli::CmdSetKernelLogLevel, &cli::CmdGetI2CFastMode, &cli::CmdSetI2CFastMode});
-  cli::Model = &stub;
-}
 
 // The words after the program name: the pieces between NUL bytes, none for no bytes.
 std::vector<std::string> argsOf(std::string_view bytes) {
@@ -52,17 +46,6 @@ std::vector<std::string> argsOf(std::string_view bytes) {
   return args;
 }
 
-// "YYYY/MM/DD hh:mm:ss message\n" with a message of its own.
-bool isFatalLine(const std::string& line) {
-  constexpr std::string_view kShape = "dddd/dd/dd dd:dd:dd ";
-  if (line.size() <= kShape.size() + 1 || line.find('\n') != line.size() - 1) return false;
-  for (std::size_t i = 0; i < kShape.size(); ++i) {
-    const bool digit = line[i] >= '0' && line[i] <= '9';
-    if (kShape[i] == 'd' ? !digit : line[i] != kShape[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -71,7 +54,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   devNull = std::fopen("/dev/null", "w");
   Require(devNull != nullptr && std::freopen("/dev/null", "w", stdout) != nullptr,
           "/dev/null opens for writing");
-  registerCommands();
+  cli::Model = &stub;
+  cli::Choices = &choices;
+  cli::RegisterCommands();
   return 0;
 }
 
@@ -82,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     (void)cmdline::Execute(cli::RootCmd, args, cmdline::Streams{devNull, devNull});
   } catch (const FatalExit& exit) {
-    Require(isFatalLine(exit.line), "a failure ends in one fatal line", exit.line);
+    const auto message = testing_support::FatalLineMessage(exit.line);
+    Require(message && !message->empty(), "a failure ends in one fatal line", exit.line);
   }
   return 0;
 }

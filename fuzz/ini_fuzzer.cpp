@@ -15,6 +15,7 @@
 namespace {
 
 using fuzzing::Require;
+using testing_support::Describe;
 using testing_support::IniKeys;
 
 bool startsWithLineNumber(const std::string& error) {
@@ -36,9 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!written) {
     // Only a name or value that no form carries may be refused; the writer's final check that
     // the text reads back is a safety net that the forms must never need.
-    Require(written.error().text.ends_with(" невозможно записать без искажения") &&
-                written.error().text.find(" ключа ") != std::string::npos,
-            "a refused write names the key that no form carries", written.error().text);
+    Require(written.error().kind != ini::WriteError::Kind::rereading,
+            "a refused write names the key that no form carries", Describe(written.error()));
     return 0;
   }
   const auto reread = ini::Read(*written);

@@ -70,4 +70,17 @@ std::expected<void, Error> StubModel::done(unsigned operation) const {
   return {};
 }
 
+std::vector<std::string> StubChoices::Pinouts() {
+  return {"uart1 i2c1", "spi1"};
+}
+std::vector<std::string> StubChoices::CustomPorts() {
+  return {"uart3", "", "i2c2"};
+}
+std::string StubChoices::CustomPinout() {
+  return "uart3 i2c2";
+}
+std::vector<bool> StubChoices::I2CBuses() {
+  return {true, false, true};
+}
+
 }  // namespace fuzzing

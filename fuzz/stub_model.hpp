@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <vector>
 
+#include "internal/user/cli/board_choices.hpp"
 #include "internal/user/cli/model.hpp"
 
 namespace fuzzing {
@@ -48,6 +50,16 @@ class StubModel : public cli::DruskControlModel {
   std::expected<void, util::Error> done(unsigned operation) const;
 
   std::uint8_t failures = 0;
+};
+
+// Board choices without files, for completing arguments: two pin-outs, three custom ports (the
+// second without an interface) and three I2C buses.
+class StubChoices : public cli::BoardChoices {
+ public:
+  std::vector<std::string> Pinouts() override;
+  std::vector<std::string> CustomPorts() override;
+  std::string CustomPinout() override;
+  std::vector<bool> I2CBuses() override;
 };
 
 }  // namespace fuzzing

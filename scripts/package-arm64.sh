@@ -22,7 +22,7 @@ install_arm64_packages() {
   need_packages cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64
   if [ "$tests" = ON ]; then
     need_packages libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 \
-      libre2-dev:arm64 zsh fish groff-base man-db
+      libre2-dev:arm64 zsh fish groff-base man-db tmux whiptail shellcheck
   fi
 }
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Builds drusk-control and runs every test: the tests on this machine, the same tests under
-# AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz target for a short while, then the
-# arm64 cross build with its tests under qemu and the arm64 Debian package and its checks.
+# Builds drusk-control and runs every test: the tests on this machine (the Ansible collection's
+# included), the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, each fuzz
+# target for a short while, then the arm64 cross build with its tests under qemu and the arm64
+# Debian package and its checks (lintian among them), the package installed with dpkg into a
+# scratch root and run there, and the menu's tests against the package's copy; builds the Ansible
+# collection's tarball.
 # Installs the Debian packages it needs when missing, and prints the time of each step at the end.
 #   FUZZ_SECONDS  how long each fuzz target runs (default 45)
 set -euo pipefail
@@ -62,17 +65,34 @@ fuzz_tests() {
   [ "$failed" -eq 0 ]
 }
 
+# The tarball that ansible-galaxy installs: build/ansible/drusk-control-VERSION.tar.gz.
+build_collection() {
+  ansible-galaxy collection build ansible --output-path build/ansible --force
+}
+
 check_arm64_package() {
   bash scripts/check-package.sh build/arm64/drusk-control_*_arm64.deb arm64
 }
 
+install_arm64_package() {
+  bash scripts/install-test.sh build/arm64/drusk-control_*_arm64.deb
+}
+
+test_arm64_package_menu() {
+  bash scripts/test-menu-package.sh build/arm64/drusk-control_*_arm64.deb build/test
+}
+
 step "packages for the native build" need_packages cmake ninja-build g++ gcc libyaml-dev \
   libgtest-dev libgmock-dev libre2-dev zsh fish groff-base man-db dpkg-dev file libbenchmark-dev \
-  clang-19 libclang-rt-19-dev
+  clang-19 libclang-rt-19-dev lintian bash-completion ansible-core python3-voluptuous pylint \
+  pycodestyle yamllint tmux whiptail shellcheck
 step "native build" build_native
 step "native tests" run_tests build/test
+step "Ansible collection" build_collection
 step "sanitizer build and tests" sanitizer_tests
 step "fuzzing" fuzz_tests
 step "arm64 build, tests under qemu and package" bash scripts/package-arm64.sh --test
 step "arm64 package checks" check_arm64_package
+step "arm64 package install test" install_arm64_package
+step "menu tests on the arm64 package under qemu" test_arm64_package_menu
 step_summary

@@ -77,9 +77,9 @@ std::unique_ptr<Command> shellCommand(const Shell& shell, const Command& root) {
   command->shortHelp = "Generate the autocompletion script for " + std::string(shell.name);
   command->longHelp = "Generate the autocompletion script for the " + std::string(shell.name) +
                       " shell.\n\nTo load completions in the current shell session:\n\n\t" +
-                      util::ReplaceAll(std::string(shell.loadNow), "@PROGRAM@", program) +
+                      util::ReplaceAll(shell.loadNow, "@PROGRAM@", program) +
                       "\n\nTo load completions for every new session, once:\n\n\t" +
-                      util::ReplaceAll(std::string(shell.loadAlways), "@PROGRAM@", program) +
+                      util::ReplaceAll(shell.loadAlways, "@PROGRAM@", program) +
                       "\n\nA new shell session is needed for that to take effect.";
   command->args = NoArgs();
   command->flags = {{"no-descriptions", 0, "disable completion descriptions"}};

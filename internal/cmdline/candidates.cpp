@@ -14,9 +14,10 @@ std::vector<std::string> positionalWords(std::span<const std::string> args) {
   std::vector<std::string> positional;
   bool afterDashes = false;
   for (const std::string& word : args) {
-    if (!afterDashes && word == "--") {
+    const WordKind kind = KindOf(word);
+    if (!afterDashes && kind == WordKind::endOfFlags) {
       afterDashes = true;
-    } else if (afterDashes || !IsFlagWord(word)) {
+    } else if (afterDashes || kind != WordKind::flag) {
       positional.push_back(word);
     }
   }
@@ -60,8 +61,12 @@ std::vector<Candidate> CompletionCandidates(const Command& root,
   const Found found = Find(root, before);
   const Command& command = *found.command;
   if (command.disableFlagParsing) return {};
-  const bool flagsEnded = std::find(found.rest.begin(), found.rest.end(), "--") != found.rest.end();
-  if (typed.starts_with("-") && !flagsEnded) return startingWith(flagCandidates(command), typed);
+  const bool flagsEnded = std::any_of(found.rest.begin(), found.rest.end(), [](const auto& word) {
+    return KindOf(word) == WordKind::endOfFlags;
+  });
+  // A word being typed that can name nothing ("-", "--" or a flag begun) is completed as a flag.
+  const bool typingFlag = !typed.empty() && KindOf(typed) != WordKind::name;
+  if (typingFlag && !flagsEnded) return startingWith(flagCandidates(command), typed);
   const auto positional = positionalWords(found.rest);
   if (command.HasListedChildren() && positional.empty()) {
     return startingWith(childCandidates(command), typed);

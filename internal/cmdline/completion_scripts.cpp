@@ -1,5 +1,6 @@
 #include "internal/cmdline/completion_scripts.hpp"
 
+#include "internal/util/ascii.hpp"
 #include "internal/util/replace_all.hpp"
 
 namespace cmdline {
@@ -96,18 +97,16 @@ Register-ArgumentCompleter -Native -CommandName '@PROGRAM@' -ScriptBlock {
 std::string functionName(std::string_view program) {
   std::string name(program);
   for (char& c : name) {
-    const bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    if (!keep) c = '_';
+    if (!util::IsAsciiAlnum(c)) c = '_';
   }
   return name;
 }
 
 std::string fill(std::string_view script, std::string_view program, Descriptions descriptions) {
-  std::string text = util::ReplaceAll(std::string(script), "@PROGRAM@", program);
-  text = util::ReplaceAll(std::move(text), "@FUNCTION@", functionName(program));
-  text = util::ReplaceAll(std::move(text), "@COMPLETE@", kCompleteCommand);
-  return util::ReplaceAll(std::move(text), "@DESCRIPTIONS@",
-                          descriptions == Descriptions::shown ? "1" : "0");
+  std::string text = util::ReplaceAll(script, "@PROGRAM@", program);
+  text = util::ReplaceAll(text, "@FUNCTION@", functionName(program));
+  text = util::ReplaceAll(text, "@COMPLETE@", kCompleteCommand);
+  return util::ReplaceAll(text, "@DESCRIPTIONS@", descriptions == Descriptions::shown ? "1" : "0");
 }
 
 }  // namespace

@@ -9,8 +9,9 @@ namespace cmdline {
 std::vector<std::string> CommandWords(std::span<const std::string> args) {
   std::vector<std::string> words;
   for (const std::string& word : args) {
-    if (word == "--") break;
-    if (!word.empty() && word[0] != '-') words.push_back(word);
+    const WordKind kind = KindOf(word);
+    if (kind == WordKind::endOfFlags) break;
+    if (kind == WordKind::name) words.push_back(word);
   }
   return words;
 }

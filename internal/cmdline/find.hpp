@@ -8,7 +8,7 @@
 
 namespace cmdline {
 
-// The words that can name commands: those before "--" that are neither flags nor empty.
+// The words that can name commands: those of kind `name` before "--".
 std::vector<std::string> CommandWords(std::span<const std::string> args);
 
 // The command that the leading command words name below `root`, and the arguments left for it.

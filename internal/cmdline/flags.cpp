@@ -97,8 +97,10 @@ bool ParsedFlags::On(std::string_view name) const {
   return std::find(on.begin(), on.end(), name) != on.end();
 }
 
-bool IsFlagWord(std::string_view word) {
-  return word.size() >= 2 && word[0] == '-';
+WordKind KindOf(std::string_view word) {
+  if (word == "--") return WordKind::endOfFlags;
+  if (word.empty() || word == "-") return WordKind::argument;
+  return word[0] == '-' ? WordKind::flag : WordKind::name;
 }
 
 std::expected<ParsedFlags, Error> ParseFlags(const Command& command,
@@ -111,13 +113,14 @@ std::expected<ParsedFlags, Error> ParseFlags(const Command& command,
   const std::vector<BoolFlag> flags = FlagsOf(command);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
-    if (!IsFlagWord(word)) {
-      parsed.positional.push_back(word);
-      continue;
-    }
-    if (word == "--") {
+    const WordKind kind = KindOf(word);
+    if (kind == WordKind::endOfFlags) {
       parsed.positional.insert(parsed.positional.end(), args.begin() + i + 1, args.end());
       break;
+    }
+    if (kind != WordKind::flag) {
+      parsed.positional.push_back(word);
+      continue;
     }
     auto result =
         word[1] == '-' ? parseLong(flags, word, parsed.on) : parseShort(flags, word, parsed.on);

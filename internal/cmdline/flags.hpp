@@ -26,7 +26,15 @@ struct ParsedFlags {
 std::expected<ParsedFlags, util::Error> ParseFlags(const Command& command,
                                                    std::span<const std::string> args);
 
-// True for a word that the parser reads as a flag rather than a positional argument.
-bool IsFlagWord(std::string_view word);
+// What one word of a command line is to the parser.
+enum class WordKind {
+  flag,        // "-" and more, such as "-h" or "--help=false"
+  endOfFlags,  // "--": every later word is a positional argument
+  argument,    // "" or "-": only ever a positional argument, never a command's name
+  name,        // any other word: a command's name where one may stand, else an argument
+};
+
+// The kind of `word`; the one rule behind finding commands, parsing flags and completing.
+WordKind KindOf(std::string_view word);
 
 }  // namespace cmdline

@@ -1,7 +1,6 @@
 #include "internal/cmdline/man_page.hpp"
 
-#include <cstdio>
-
+#include "internal/util/strconv.hpp"
 #include "internal/util/utf8.hpp"
 
 namespace cmdline {
@@ -9,9 +8,9 @@ namespace cmdline {
 namespace {
 
 std::string codePoint(char32_t rune) {
-  char hex[16];
-  std::snprintf(hex, sizeof hex, "\\[u%04X]", static_cast<unsigned>(rune));
-  return hex;
+  std::string text = "\\[u";
+  util::AppendHex(text, rune, 4, util::HexLetters::capital);
+  return text + "]";
 }
 
 // A use line's placeholder "[name]" shows its name in italics; other words stay as they are.

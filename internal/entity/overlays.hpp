@@ -13,8 +13,9 @@ struct Overlays {
   std::vector<std::string> Interfaces;
   std::array<std::string, 3> I2CFastMode;  // "i2cN-fast-mode" for bus N = index + 1, or empty
 
-  // The line for this record: frequency, profile, interfaces, then the I2C tokens, blank-separated
-  // as the line's grammar fixes it (empty fields leave their blanks; the result is not trimmed).
+  // The line for this record: frequency, profile, interfaces, then the I2C tokens, separated by
+  // blanks in this order, which parsing reads back as the same record (empty fields leave their
+  // blanks; the result is not trimmed).
   std::string String() const;
 
   bool operator==(const Overlays&) const = default;

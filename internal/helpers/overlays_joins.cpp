@@ -13,13 +13,13 @@
 #include <string_view>
 
 #include "internal/helpers/overlays_patterns.hpp"
+#include "internal/util/ascii.hpp"
 
 namespace helpers {
 
 namespace {
 
 using Node = JoinedText::Node;
-using overlays::IsDigit;
 using overlays::IsSpace;
 
 // Room for the longest literal on either side of a join.
@@ -70,13 +70,13 @@ Span marked(JoinedText& text, Span span) {
 // \d+GHz with the join inside its "GHz" or just before it.
 std::optional<Span> frequencyAcross(JoinedText& text, Node left) {
   auto g = literalAcross(text, left, overlays::kGigahertz);
-  if (!g && text.IsByte(left) && IsDigit(text.At(left)) &&
+  if (!g && text.IsByte(left) && util::IsAsciiDigit(text.At(left)) &&
       literalAt(text, text.Next(left), overlays::kGigahertz)) {
     g = text.Next(left);
   }
   if (!g || text.IsMarked(*g)) return std::nullopt;
   Node first = *g;
-  for (Node node = text.Prev(*g); text.IsByte(node) && IsDigit(text.At(node));
+  for (Node node = text.Prev(*g); text.IsByte(node) && util::IsAsciiDigit(text.At(node));
        node = text.Prev(node)) {
     first = node;
   }

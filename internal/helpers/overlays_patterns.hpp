@@ -16,8 +16,4 @@ inline bool IsSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
 }
 
-inline bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 }  // namespace helpers::overlays

@@ -4,12 +4,12 @@
 
 #include "internal/helpers/overlays_parser.hpp"
 #include "internal/helpers/overlays_patterns.hpp"
+#include "internal/util/ascii.hpp"
 
 namespace helpers {
 
 namespace {
 
-using overlays::IsDigit;
 using overlays::IsSpace;
 using overlays::kGigahertz;
 using overlays::kI2CTokens;
@@ -30,11 +30,11 @@ std::size_t endOfRun(std::string_view text, std::size_t pos, bool (*belongs)(cha
 // a digit and not the "G".
 std::optional<Match> findFrequency(std::string_view text, std::size_t from) {
   for (std::size_t pos = from; pos < text.size();) {
-    if (!IsDigit(text[pos])) {
+    if (!util::IsAsciiDigit(text[pos])) {
       ++pos;
       continue;
     }
-    const std::size_t digitsEnd = endOfRun(text, pos, IsDigit);
+    const std::size_t digitsEnd = endOfRun(text, pos, util::IsAsciiDigit);
     if (text.substr(digitsEnd, kGigahertz.size()) == kGigahertz) {
       return Match{pos, digitsEnd + kGigahertz.size() - pos};
     }

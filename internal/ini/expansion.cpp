@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "internal/util/quote.hpp"
+#include "internal/util/replace_all.hpp"
 
 namespace ini {
 
@@ -54,21 +55,6 @@ std::optional<std::size_t> replacedSize(std::size_t size, std::size_t count, std
   return size + count * growth;
 }
 
-std::string replaceAll(std::string_view text, std::string_view from, std::string_view to,
-                       std::size_t resultSize) {
-  std::string result;
-  result.reserve(resultSize);
-  std::size_t start = 0;
-  for (std::size_t at = text.find(from); at != std::string_view::npos;
-       at = text.find(from, start)) {
-    result.append(text.substr(start, at - start));
-    result.append(to);
-    start = at + from.size();
-  }
-  result.append(text.substr(start));
-  return result;
-}
-
 }  // namespace
 
 std::expected<std::string, util::Error> Expand(const Section& section, const Key& key) {
@@ -80,12 +66,11 @@ std::expected<std::string, util::Error> Expand(const Section& section, const Key
     const Key* named = section.Find(reference->name);
     if (named == nullptr) break;
     const std::size_t count = countOccurrences(text, reference->text);
-    const auto size = replacedSize(text.size(), count, reference->text.size(), named->value.size());
-    if (!size) {
+    if (!replacedSize(text.size(), count, reference->text.size(), named->value.size())) {
       return util::Fail("expanding the value of key " + util::Quote(key.name) +
                         ": the result would exceed " + std::to_string(kMaxExpandedSize) + " bytes");
     }
-    text = replaceAll(text, reference->text, named->value, *size);
+    text = util::ReplaceAll(text, reference->text, named->value);
   }
   return text;
 }

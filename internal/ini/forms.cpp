@@ -67,7 +67,7 @@ bool tripleQuotedNameReadsBack(std::string_view name) {
 
 }  // namespace
 
-ValueForm StatedValueForm(std::string_view value) {
+ValueForm PreferredValueForm(std::string_view value) {
   if (holdsAnyOf(value, "\n`")) return ValueForm::tripleQuoted;
   if (holdsAnyOf(value, kCommentMarkers)) return ValueForm::backquoted;
   if (hasEdgeSpace(value)) return ValueForm::doubleQuoted;
@@ -89,8 +89,8 @@ bool ReadsBack(ValueForm form, std::string_view value) {
 }
 
 std::optional<ValueForm> ChooseValueForm(std::string_view value) {
-  const ValueForm stated = StatedValueForm(value);
-  if (ReadsBack(stated, value)) return stated;
+  const ValueForm preferred = PreferredValueForm(value);
+  if (ReadsBack(preferred, value)) return preferred;
   for (const ValueForm form :
        {ValueForm::doubleQuoted, ValueForm::backquoted, ValueForm::tripleQuoted}) {
     if (ReadsBack(form, value)) return form;
@@ -108,7 +108,7 @@ void AppendValue(std::string& out, ValueForm form, std::string_view value) {
   out += quote;
 }
 
-NameForm StatedNameForm(const Key& key) {
+NameForm PreferredNameForm(const Key& key) {
   if (key.autoNumbered) return NameForm::autoNumbered;
   if (holdsAnyOf(key.name, "\"=:")) return NameForm::backquoted;
   if (holds(key.name, kBackquote)) return NameForm::tripleQuoted;
@@ -131,8 +131,8 @@ bool ReadsBack(NameForm form, const Key& key, NamePlace place) {
 }
 
 std::optional<NameForm> ChooseNameForm(const Key& key, NamePlace place) {
-  const NameForm stated = StatedNameForm(key);
-  if (ReadsBack(stated, key, place)) return stated;
+  const NameForm preferred = PreferredNameForm(key);
+  if (ReadsBack(preferred, key, place)) return preferred;
   for (const NameForm form : {NameForm::plain, NameForm::backquoted, NameForm::tripleQuoted}) {
     if (ReadsBack(form, key, place)) return form;
   }

@@ -25,14 +25,15 @@ enum class NameForm {
   autoNumbered,  // "-", read back as "#" and the key's number in its section
 };
 
-// The form the writing rules name for `value`: triple quotes for a line feed or a backquote,
-// else backquotes for "#" or ";", else double quotes for white space at either end, else plain.
-ValueForm StatedValueForm(std::string_view value);
+// The form `value` is written in by preference: triple quotes for a line feed or a backquote,
+// else backquotes for "#" or ";" (which would open a comment), else double quotes for white space
+// at either end (which reading trims), else plain.
+ValueForm PreferredValueForm(std::string_view value);
 
 // True when `value` written in `form` reads back as exactly `value`.
 bool ReadsBack(ValueForm form, std::string_view value);
 
-// The stated form when it reads back, else the first of double quotes, backquotes and triple
+// The preferred form when it reads back, else the first of double quotes, backquotes and triple
 // quotes that does; nothing when no form carries `value` faithfully.
 std::optional<ValueForm> ChooseValueForm(std::string_view value);
 
@@ -46,16 +47,16 @@ struct NamePlace {
   std::size_t autoNumberedBefore;
 };
 
-// The form the writing rules name for `key`: "-" for an auto-numbered key, else backquotes for a
-// name holding a double quote, "=" or ":", else triple quotes for one holding a backquote, else
-// plain.
-NameForm StatedNameForm(const Key& key);
+// The form the name of `key` is written in by preference: "-" for an auto-numbered key (so it
+// stays one), else backquotes for a name holding a double quote, "=" or ":" (which would end or
+// quote it), else triple quotes for one holding a backquote, else plain.
+NameForm PreferredNameForm(const Key& key);
 
 // True when the name of `key` written in `form` at `place` reads back as exactly that name.
 bool ReadsBack(NameForm form, const Key& key, NamePlace place);
 
-// The stated form when it reads back, else the first of plain, backquotes and triple quotes that
-// does; nothing when no form carries the name faithfully.
+// The preferred form when it reads back, else the first of plain, backquotes and triple quotes
+// that does; nothing when no form carries the name faithfully.
 std::optional<NameForm> ChooseNameForm(const Key& key, NamePlace place);
 
 // Appends the name of `key` in `form`.

@@ -30,11 +30,7 @@ class LineCursor {
   std::size_t number = 0;
 };
 
-// The error "<line number>: <what>" of a line that breaks the reading rules.
+// The error "<line number>: <what>" of a line that cannot be read.
 util::Error LineError(const Line& line, std::string_view what);
-
-// `text` quoted for an error message, cut after a few hundred bytes so that a huge line cannot
-// flood the message.
-std::string QuoteExcerpt(std::string_view text);
 
 }  // namespace ini

@@ -5,6 +5,7 @@
 #include "internal/ini/lines.hpp"
 #include "internal/ini/syntax.hpp"
 #include "internal/ini/value_reader.hpp"
+#include "internal/util/quote.hpp"
 #include "internal/util/space.hpp"
 
 namespace ini {
@@ -42,17 +43,18 @@ std::expected<KeyLine, util::Error> splitKeyLine(std::string_view text, const Li
     nameEnd = text.find(quote, nameStart);
     if (nameEnd == std::string_view::npos) {
       return std::unexpected(LineError(line, "key name opened with " + std::string(quote) +
-                                                 " is not closed: " + QuoteExcerpt(text)));
+                                                 " is not closed: " + util::QuoteExcerpt(text)));
     }
     searchFrom = nameEnd + quote.size();
   }
   const std::size_t separator = FindAnyOf(text, kSeparators, searchFrom);
   if (separator == std::string_view::npos) {
-    return std::unexpected(LineError(line, "key-value delimiter not found: " + QuoteExcerpt(text)));
+    return std::unexpected(
+        LineError(line, "key-value delimiter not found: " + util::QuoteExcerpt(text)));
   }
   if (quote.empty()) {
     if (separator == 0) {
-      return std::unexpected(LineError(line, "empty key name: " + QuoteExcerpt(text)));
+      return std::unexpected(LineError(line, "empty key name: " + util::QuoteExcerpt(text)));
     }
     nameEnd = separator;
   }
@@ -98,7 +100,7 @@ class Reader {
     const std::size_t close = text.rfind(']');
     if (close == std::string_view::npos) {
       return std::unexpected(
-          LineError(line, "section header has no closing \"]\": " + QuoteExcerpt(text)));
+          LineError(line, "section header has no closing \"]\": " + util::QuoteExcerpt(text)));
     }
     section = &document.AddSection(text.substr(1, close - 1));
     section->SetComment(takeComment(CommentIn(text.substr(close + 1))));

@@ -32,19 +32,18 @@ void appendComment(std::string& out, std::string_view comment) {
   }
 }
 
-util::Error unwritable(std::string_view what, const Key& key, const Section& section) {
-  return util::Error{std::string(what) + " ключа " + QuoteExcerpt(key.name) + " в секции " +
-                     QuoteExcerpt(section.Name()) + " невозможно записать без искажения"};
+WriteError unwritable(WriteError::Kind kind, const Key& key, const Section& section) {
+  return WriteError{kind, key.name, section.Name()};
 }
 
-std::expected<void, util::Error> appendKeys(std::string& out, const Section& section) {
+std::expected<void, WriteError> appendKeys(std::string& out, const Section& section) {
   std::size_t autoNumbered = 0;
   for (const Key& key : section.Keys()) {
     appendComment(out, key.comment);
     const auto nameForm = ChooseNameForm(key, NamePlace{out.empty(), autoNumbered});
-    if (!nameForm) return std::unexpected(unwritable("имя", key, section));
+    if (!nameForm) return std::unexpected(unwritable(WriteError::Kind::name, key, section));
     const auto valueForm = ChooseValueForm(key.value);
-    if (!valueForm) return std::unexpected(unwritable("значение", key, section));
+    if (!valueForm) return std::unexpected(unwritable(WriteError::Kind::value, key, section));
     if (*nameForm == NameForm::autoNumbered) ++autoNumbered;
     AppendName(out, *nameForm, key);
     out += '=';
@@ -54,7 +53,7 @@ std::expected<void, util::Error> appendKeys(std::string& out, const Section& sec
   return {};
 }
 
-std::expected<std::string, util::Error> render(const Document& document) {
+std::expected<std::string, WriteError> render(const Document& document) {
   std::string out;
   const auto& sections = document.Sections();
   for (std::size_t i = 0; i < sections.size(); ++i) {
@@ -88,14 +87,14 @@ bool sameKeys(const Document& left, const Document& right) {
 
 }  // namespace
 
-std::expected<std::string, util::Error> Write(const Document& document) {
+std::expected<std::string, WriteError> Write(const Document& document) {
   auto text = render(document);
   if (!text) return text;
   // The forms are chosen so that this never fails; reading the text again makes sure that no
   // oversight can ever put a changed key into the file.
   const auto reread = Read(*text);
   if (!reread || !sameKeys(*reread, document)) {
-    return util::Fail("ключи невозможно записать в файл без искажения");
+    return std::unexpected(WriteError{WriteError::Kind::rereading, {}, {}});
   }
   return text;
 }

@@ -6,13 +6,11 @@
 #include "internal/ini/expansion.hpp"
 #include "internal/ini/reader.hpp"
 #include "internal/ini/writer.hpp"
+#include "internal/util/quote.hpp"
 #include "internal/util/read_file.hpp"
 #include "internal/util/replace_file.hpp"
 #include "internal/util/space.hpp"
 #include "internal/util/strconv.hpp"
-
-// The INI writer used here has no aligned form (padded names, blanks around "="), so there is
-// nothing to switch off before an operation: every write has the bare "name=value" lines.
 
 namespace storage {
 
@@ -22,6 +20,16 @@ constexpr mode_t kNewFileMode = 0666;
 constexpr std::string_view kConsole = "console";
 constexpr std::string_view kLogLevel = "loglevel";
 constexpr std::string_view kOverlays = "overlays";
+
+util::Error unwritable(const ini::WriteError& error) {
+  using Kind = ini::WriteError::Kind;
+  if (error.kind == Kind::rereading) {
+    return util::Error{"ключи невозможно записать в файл без искажения"};
+  }
+  return util::Error{std::string(error.kind == Kind::name ? "имя" : "значение") + " ключа " +
+                     util::QuoteExcerpt(error.key) + " в секции " +
+                     util::QuoteExcerpt(error.section) + " невозможно записать без искажения"};
+}
 
 }  // namespace
 
@@ -76,7 +84,7 @@ std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key, std:
     } else {
       section.Remove(key);
     }
-    return std::unexpected(text.error());
+    return std::unexpected(unwritable(text.error()));
   }
   return util::ReplaceFile(path, *text, kNewFileMode);
 }

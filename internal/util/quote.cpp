@@ -1,17 +1,14 @@
 #include "internal/util/quote.hpp"
 
+#include "internal/util/strconv.hpp"
 #include "internal/util/utf8.hpp"
 
 namespace util {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
-void appendHex(std::string& out, char32_t value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-    out += kHexDigits[(value >> shift) & 0xF];
-}
+// Long enough to recognise a name or a line, short enough to keep a message on a screen.
+constexpr std::size_t kExcerptLength = 200;
 
 bool isFormatOrSeparator(char32_t rune) {
   return rune == 0xA0 || rune == 0xAD || rune == 0x61C || rune == 0x6DD || rune == 0x70F ||
@@ -71,13 +68,13 @@ void appendEscapedRune(std::string& out, char32_t rune, char quote) {
   }
   if (rune < U' ' || rune == 0x7F) {
     out += "\\x";
-    appendHex(out, rune, 2);
+    AppendHex(out, rune, 2, HexLetters::small);
   } else if (rune < 0x10000) {
     out += "\\u";
-    appendHex(out, rune, 4);
+    AppendHex(out, rune, 4, HexLetters::small);
   } else {
     out += "\\U";
-    appendHex(out, rune, 8);
+    AppendHex(out, rune, 8, HexLetters::small);
   }
 }
 
@@ -105,7 +102,7 @@ std::string Quote(std::string_view text) {
     const Rune rune = DecodeRune(text, pos);
     if (rune.value == kReplacementChar && rune.width == 1) {
       out += "\\x";
-      appendHex(out, static_cast<unsigned char>(text[pos]), 2);
+      AppendHex(out, static_cast<unsigned char>(text[pos]), 2, HexLetters::small);
     } else {
       appendEscapedRune(out, rune.value, '"');
     }
@@ -113,6 +110,14 @@ std::string Quote(std::string_view text) {
   }
   out += '"';
   return out;
+}
+
+std::string QuoteExcerpt(std::string_view text) {
+  if (text.size() <= kExcerptLength) return Quote(text);
+  std::size_t cut = kExcerptLength;
+  // Cut before a character, not inside one, so the excerpt shows whole characters.
+  for (int step = 0; step < 3 && cut > 0 && IsContinuationByte(text[cut]); ++step) --cut;
+  return Quote(text.substr(0, cut)) + "...";
 }
 
 std::string QuoteByte(unsigned char byte) {

@@ -11,6 +11,10 @@ namespace util {
 // included) as they are.
 std::string Quote(std::string_view text);
 
+// `text` as Quote gives it, cut after a few hundred bytes (before a whole character, marked
+// "...") so that a huge text cannot flood a message.
+std::string QuoteExcerpt(std::string_view text);
+
 // One byte as a character literal in single quotes, the byte read as the character of the same
 // number (so 0xD0 shows as 'Ð'), escaped like Quote.
 std::string QuoteByte(unsigned char byte);

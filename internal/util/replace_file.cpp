@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "internal/util/ascii.hpp"
 #include "internal/util/path.hpp"
 #include "internal/util/system_error.hpp"
 
@@ -34,10 +35,7 @@ std::string temporaryPrefix(const std::string& target) {
 }
 
 bool isRandomPart(std::string_view text) {
-  const auto isAsciiAlnum = [](char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  };
-  return text.size() == kRandomPartLength && std::all_of(text.begin(), text.end(), isAsciiAlnum);
+  return text.size() == kRandomPartLength && std::all_of(text.begin(), text.end(), IsAsciiAlnum);
 }
 
 // A replacement that was killed leaves its temporary file behind. Replacements of one file do not

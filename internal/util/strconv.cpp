@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "internal/util/ascii.hpp"
 #include "internal/util/quote.hpp"
 
 namespace util {
@@ -21,7 +22,7 @@ std::unexpected<Error> rangeError(std::string_view function, std::string_view te
 bool allDigits(std::string_view text) {
   if (text.empty()) return false;
   for (const char c : text) {
-    if (c < '0' || c > '9') return false;
+    if (!IsAsciiDigit(c)) return false;
   }
   return true;
 }
@@ -71,6 +72,17 @@ std::expected<bool, Error> ParseBool(std::string_view text) {
     if (text == form) return false;
   }
   return syntaxError("ParseBool", text);
+}
+
+void AppendHex(std::string& out, std::uint32_t value, std::size_t digits, HexLetters letters) {
+  const std::string_view symbols =
+      letters == HexLetters::small ? "0123456789abcdef" : "0123456789ABCDEF";
+  std::size_t needed = 1;
+  while (needed < 8 && value >> (4 * needed) != 0) ++needed;
+  if (digits > needed) out.append(digits - needed, '0');
+  for (std::size_t shift = 4 * needed; shift > 0; shift -= 4) {
+    out += symbols[(value >> (shift - 4)) & 0xF];
+  }
 }
 
 }  // namespace util

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <string>
 #include <string_view>
 
 #include "internal/util/error.hpp"
@@ -16,5 +18,11 @@ std::expected<std::uint8_t, Error> ParseUint8(std::string_view text);
 
 // "1", "t", "T", "TRUE", "true", "True" are true; "0", "f", "F", "FALSE", "false", "False" false.
 std::expected<bool, Error> ParseBool(std::string_view text);
+
+// The letters that stand for the hexadecimal digits 10 to 15.
+enum class HexLetters { small, capital };
+
+// Appends `value` in hexadecimal, padded with zeros to at least `digits` digits.
+void AppendHex(std::string& out, std::uint32_t value, std::size_t digits, HexLetters letters);
 
 }  // namespace util

@@ -4,10 +4,6 @@ namespace util {
 
 namespace {
 
-bool isContinuation(unsigned char byte) {
-  return (byte & 0xC0) == 0x80;
-}
-
 // Width and smallest value of a sequence by its lead byte; width 0 marks an invalid lead byte.
 struct Lead {
   std::size_t width;
@@ -32,8 +28,8 @@ Rune DecodeRune(std::string_view text, std::size_t pos) {
   if (pos + lead.width > text.size()) return {kReplacementChar, 1};
   char32_t value = lead.bits;
   for (std::size_t i = 1; i < lead.width; ++i) {
+    if (!IsContinuationByte(text[pos + i])) return {kReplacementChar, 1};
     const auto byte = static_cast<unsigned char>(text[pos + i]);
-    if (!isContinuation(byte)) return {kReplacementChar, 1};
     value = (value << 6) | (byte & 0x3Fu);
   }
   const bool surrogate = value >= 0xD800 && value <= 0xDFFF;
@@ -44,7 +40,7 @@ Rune DecodeRune(std::string_view text, std::size_t pos) {
 Rune DecodeLastRune(std::string_view text, std::size_t end) {
   std::size_t start = end - 1;
   const std::size_t limit = end >= 4 ? end - 4 : 0;
-  while (start > limit && isContinuation(static_cast<unsigned char>(text[start]))) --start;
+  while (start > limit && IsContinuationByte(text[start])) --start;
   const Rune rune = DecodeRune(text.substr(0, end), start);
   if (start + rune.width != end) return {kReplacementChar, 1};
   return rune;

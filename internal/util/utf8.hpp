@@ -14,6 +14,11 @@ struct Rune {
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 
+// True for a byte that continues a character's encoding rather than starting one.
+inline bool IsContinuationByte(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
 // Decodes the character that starts at `pos` (which must be inside `text`).
 Rune DecodeRune(std::string_view text, std::size_t pos);
 

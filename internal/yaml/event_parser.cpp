@@ -1,8 +1,10 @@
 #include "internal/yaml/event_parser.hpp"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <string>
+
+#include "internal/util/strconv.hpp"
 
 namespace yaml {
 
@@ -19,9 +21,9 @@ std::size_t lineAtOffset(std::string_view input, std::size_t offset) {
 }
 
 std::string hex(int value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "#x%X", static_cast<unsigned>(value));
-  return buffer;
+  std::string text = "#x";
+  util::AppendHex(text, static_cast<std::uint32_t>(value), 1, util::HexLetters::capital);
+  return text;
 }
 
 }  // namespace

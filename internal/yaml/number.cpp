@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "internal/util/ascii.hpp"
 #include "internal/yaml/resolve.hpp"
 
 // Hand-written scanners for the number forms of plain scalars.
@@ -11,12 +12,8 @@ namespace yaml {
 
 namespace {
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 int digitValue(char c) {
-  if (isDigit(c)) return c - '0';
+  if (util::IsAsciiDigit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return 99;
@@ -59,12 +56,12 @@ std::optional<std::uint64_t> magnitude(std::string_view digits, int base) {
 }
 
 std::size_t skipDigits(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && isDigit(text[pos])) ++pos;
+  while (pos < text.size() && util::IsAsciiDigit(text[pos])) ++pos;
   return pos;
 }
 
 std::size_t skipDigitsAndUnderscores(std::string_view text, std::size_t pos) {
-  while (pos < text.size() && (isDigit(text[pos]) || text[pos] == '_')) ++pos;
+  while (pos < text.size() && (util::IsAsciiDigit(text[pos]) || text[pos] == '_')) ++pos;
   return pos;
 }
 
@@ -173,13 +170,14 @@ bool IsDecimalFloat(std::string_view text) {
 bool IsSexagesimal(std::string_view text) {
   std::size_t pos = 0;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-  if (pos == text.size() || !isDigit(text[pos])) return false;
+  if (pos == text.size() || !util::IsAsciiDigit(text[pos])) return false;
   pos = skipDigitsAndUnderscores(text, pos + 1);
   std::size_t groups = 0;
   while (pos < text.size() && text[pos] == ':') {
     ++pos;
-    if (pos == text.size() || !isDigit(text[pos])) return false;
-    const bool twoDigits = text[pos] <= '5' && pos + 1 < text.size() && isDigit(text[pos + 1]);
+    if (pos == text.size() || !util::IsAsciiDigit(text[pos])) return false;
+    const bool twoDigits =
+        text[pos] <= '5' && pos + 1 < text.size() && util::IsAsciiDigit(text[pos + 1]);
     pos += twoDigits ? 2 : 1;
     ++groups;
   }

@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "internal/util/ascii.hpp"
+
 namespace yaml {
 
 namespace {
@@ -24,15 +26,11 @@ constexpr std::array<std::string_view, 12> kSpecialFloats = {".nan",  ".NaN",  "
                                                              ".Inf",  ".INF",  "+.inf", "+.Inf",
                                                              "+.INF", "-.inf", "-.Inf", "-.INF"};
 
-bool isDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool isNumber(std::string_view text) {
   if (isOneOf(text, kSpecialFloats)) return true;
   const char first = text.front();
   if (first == '.') return IsDecimalFloat(text);
-  if (!isDigit(first) && first != '+' && first != '-') return false;
+  if (!util::IsAsciiDigit(first) && first != '+' && first != '-') return false;
   std::string digits(text);
   std::erase(digits, '_');
   return IsInteger(digits) || IsDecimalFloat(digits) || IsSexagesimal(text);

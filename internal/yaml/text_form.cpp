@@ -1,5 +1,6 @@
 #include <string>
 
+#include "internal/util/strconv.hpp"
 #include "internal/util/utf8.hpp"
 #include "internal/yaml/base64.hpp"
 #include "internal/yaml/resolve.hpp"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr std::string_view kBlockIndent = "      ";
 constexpr std::size_t kBinaryLineLength = 70;
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Characters that cannot stand unescaped in double quotes (the line feed aside).
 bool mustEscape(char32_t rune) {
@@ -93,18 +93,16 @@ std::string singleQuoted(std::string_view text) {
 }
 
 void appendHexEscape(std::string& out, char32_t rune) {
-  int digits = 8;
   if (rune < 0x100) {
     out += "\\x";
-    digits = 2;
+    util::AppendHex(out, rune, 2, util::HexLetters::capital);
   } else if (rune < 0x10000) {
     out += "\\u";
-    digits = 4;
+    util::AppendHex(out, rune, 4, util::HexLetters::capital);
   } else {
     out += "\\U";
+    util::AppendHex(out, rune, 8, util::HexLetters::capital);
   }
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-    out += kHexDigits[(rune >> shift) & 0xF];
 }
 
 // The escape of YAML's short form for `rune`, or nullptr when it has none.

@@ -1,5 +1,6 @@
 #include <optional>
 
+#include "internal/util/ascii.hpp"
 #include "internal/yaml/resolve.hpp"
 
 // A hand-written scanner for the time stamps that plain scalars may hold.
@@ -24,7 +25,7 @@ class Scanner {
   std::optional<int> Digits(std::size_t least, std::size_t most) {
     int value = 0;
     std::size_t count = 0;
-    while (count < most && !AtEnd() && text[pos] >= '0' && text[pos] <= '9') {
+    while (count < most && !AtEnd() && util::IsAsciiDigit(text[pos])) {
       // Only fields of up to four digits are compared; a long fraction just has to be digits.
       if (count < 4) value = value * 10 + (text[pos] - '0');
       ++pos;

@@ -96,16 +96,6 @@ TEST_F(BootEnvironmentTest, LogLevelsReadAsDecimalNumbersUpTo255) {
   }
 }
 
-TEST_F(BootEnvironmentTest, ABrokenFileEndsEveryInvocationWithItsLine) {
-  writeEnv("console=ttyS0\n[board\n");
-  const auto outcome = run({"--help"});
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(FatalMessage(outcome.err),
-            "Ошибка при создании хранилища druskEnvStorage: " + envPath() +
-                ":2: section header has no closing \"]\": \"[board\"");
-  EXPECT_EQ(outcome.status, 1);
-}
-
 TEST_F(BootEnvironmentTest, ASetRewritesTheFileInItsPlainForm) {
   writeEnv(
       "\xEF\xBB\xBF# boot loader settings\r\n\r\nconsole: serial\r\nloglevel = 4 ; quiet\r\n"

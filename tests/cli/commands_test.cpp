@@ -2,6 +2,9 @@
 // change, and how a failure ends the process.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "internal/util/replace_all.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
@@ -145,28 +148,87 @@ TEST_F(CommandsTest, ExtraArgumentsAreIgnored) {
   EXPECT_EQ(run({"get-console"}).out, "ttyS0\n");
 }
 
-TEST_F(CommandsTest, AnUnloadableControlFileEndsEveryInvocation) {
-  const std::string control = path("etc/drusk-control/drusk-control.yml");
-  std::remove(control.c_str());
-  std::remove(path("boot/druskEnv.txt").c_str());
-  for (const auto& args : std::vector<std::vector<std::string>>{{"--help"}, {"bogus"}, {}}) {
-    const auto outcome = run(args);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(FatalMessage(outcome.err),
-              "Ошибка при создании хранилища druskControlStorage: open " + control +
-                  ": no such file or directory");
-    EXPECT_EQ(outcome.status, 1);
+// A board whose file does not load, and what every invocation on it must report.
+struct LoadFailure {
+  std::vector<std::string> removed;  // the board's files removed first
+  std::string environment;           // written as the boot environment unless empty
+  std::vector<std::vector<std::string>> invocations;
+  std::string message;  // the fatal line's message; "@ROOT@" stands for the board's root
+};
+
+// Start-up loads both files before it looks at the words, so nothing, help included, runs on a
+// board whose files do not load.
+TEST(StartUp, AFileThatDoesNotLoadEndsEveryInvocation) {
+  const std::string control = "etc/drusk-control/drusk-control.yml";
+  const std::string env = "boot/druskEnv.txt";
+  const std::vector<LoadFailure> rows = {
+      {{control, env},
+       "",
+       {{"--help"}, {"bogus"}, {}},
+       "Ошибка при создании хранилища druskControlStorage: open @ROOT@/" + control +
+           ": no such file or directory"},
+      {{env},
+       "",
+       {{"set-pinout"}},
+       "Ошибка при создании хранилища druskEnvStorage: open @ROOT@/" + env +
+           ": no such file or directory"},
+      {{},
+       "console=ttyS0\n[board\n",
+       {{"--help"}},
+       "Ошибка при создании хранилища druskEnvStorage: @ROOT@/" + env +
+           ":2: section header has no closing \"]\": \"[board\""},
+  };
+  for (const LoadFailure& row : rows) {
+    testing_support::TempDir root;
+    testing_support::CopyExampleBoard(root.Path());
+    for (const std::string& file : row.removed) std::remove((root / file).c_str());
+    if (!row.environment.empty()) testing_support::WriteFile(root / env, row.environment);
+    for (const auto& args : row.invocations) {
+      SCOPED_TRACE(testing::PrintToString(args) + " " + row.message);
+      const auto outcome = RunTool(root.Path(), args);
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(FatalMessage(outcome.err), util::ReplaceAll(row.message, "@ROOT@", root.Path()));
+      EXPECT_EQ(outcome.status, 1);
+    }
   }
 }
 
-TEST_F(CommandsTest, AnUnloadableBootEnvironmentEndsEveryInvocation) {
-  const std::string env = path("boot/druskEnv.txt");
-  std::remove(env.c_str());
-  const auto outcome = run({"set-pinout"});
-  EXPECT_EQ(outcome.out, "");
-  EXPECT_EQ(FatalMessage(outcome.err), "Ошибка при создании хранилища druskEnvStorage: open " +
-                                           env + ": no such file or directory");
-  EXPECT_EQ(outcome.status, 1);
+// The control file is changed first; reading back the three buses then fails, so the run ends
+// with the control file written and the boot environment file as it was.
+TEST(SetI2CFastMode, AControlFileWithFewerThanThreeFlagsIsWrittenThenTheRunFails) {
+  struct Row {
+    std::string flags;    // the control file's list of fast-mode flags
+    std::string written;  // the list after "set-i2c-fast-mode 1 true"
+  };
+  const std::string lists = "pinout:\n    - a\ncustom_pinout:\n    - x\ni2c_fast_mode:";
+  for (const Row& row : std::vector<Row>{{"[false]", "\n    - true\n"},
+                                         {"[false, true]", "\n    - true\n    - true\n"}}) {
+    SCOPED_TRACE(row.flags);
+    testing_support::TempDir root;
+    testing_support::CopyExampleBoard(root.Path());
+    const std::string control = root / "etc/drusk-control/drusk-control.yml";
+    testing_support::WriteFile(
+        control, "pinout: [a]\ncustom_pinout: [x]\ni2c_fast_mode: " + row.flags + "\n");
+    const auto outcome = RunTool(root.Path(), {"set-i2c-fast-mode", "1", "true"});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(FatalMessage(outcome.err),
+              "При выполнении команды set-i2c-fast-mode произошла ошибка: данная шина I2C не "
+              "доступна");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(ReadFile(control), lists + row.written);
+    // Every other file of the board is as it was, and no file was added.
+    const std::filesystem::path example = std::string(DRUSK_SOURCE_DIR) + "/examples/board";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(example)) {
+      const std::string relative = entry.path().lexically_relative(example).string();
+      if (entry.is_directory()) {
+        EXPECT_EQ(testing_support::ListDirectory(root / relative),
+                  testing_support::ListDirectory(entry.path().string()))
+            << relative;
+      } else if (relative != "etc/drusk-control/drusk-control.yml") {
+        EXPECT_EQ(ReadFile(root / relative), ReadFile(entry.path().string())) << relative;
+      }
+    }
+  }
 }
 
 TEST_F(CommandsTest, HelpNeedsNoStateFiles) {

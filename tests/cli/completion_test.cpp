@@ -4,13 +4,17 @@
 
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/shells.hpp"
 
 namespace {
 
+using testing_support::BashCompletion;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
+using testing_support::Shell;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+using testing_support::ZshCompletion;
 
 // A board and a `drusk-control` on the search path that works on it.
 class CompletionTest : public testing::Test {
@@ -39,19 +43,14 @@ class CompletionTest : public testing::Test {
     return path;
   }
 
-  // Candidates that bash offers for the words (the last one being typed).
-  std::string bash(const std::vector<std::string>& words) {
-    std::string setup = "source '" + script("bash") + "'; COMP_WORDS=(";
-    for (const auto& word : words) setup += " '" + word + "'";
-    setup += "); COMP_CWORD=" + std::to_string(words.size() - 1) +
-             "; __drusk_control_complete; printf '%s\\n' \"${COMPREPLY[@]}\"";
-    return inShell({"bash", "--norc", "-c", setup}).out;
+  // Candidates that bash offers at the end of `typed`.
+  std::string bash(const std::string& typed) {
+    return inShell({"bash", "--norc", "-c", BashCompletion(script("bash"), typed)}).out;
   }
 
   std::string zsh(const std::string& typed, bool descriptions = true) {
     const std::string output = bin_ / "zsh-candidates";
-    inShell({"zsh", "-f", std::string(DRUSK_SOURCE_DIR) + "/tests/cli/shells/zsh_complete.zsh",
-             script("zsh", descriptions), output, typed});
+    inShell(ZshCompletion(script("zsh", descriptions), output, typed));
     return ReadFile(output);
   }
 
@@ -65,41 +64,79 @@ class CompletionTest : public testing::Test {
   TempDir bin_;
 };
 
-TEST_F(CompletionTest, BashCompletesCommandNames) {
-  EXPECT_EQ(bash({"drusk-control", "get-p"}), "get-pinout\n");
-  EXPECT_EQ(bash({"drusk-control", "set-c"}), "set-console\nset-custom-port\n");
-  EXPECT_EQ(bash({"drusk-control", "completion", ""}), "bash\nfish\npowershell\nzsh\n");
+// What a shell offers when the user presses tab at the end of `typed`.
+struct Offer {
+  Shell shell;
+  std::string typed;
+  std::string candidates;  // one a line, each with its description where the shell shows them
+  bool descriptions = true;
+};
+
+void PrintTo(const Offer& offer, std::ostream* out) {
+  testing_support::PrintShellAndWords(offer.shell, offer.typed, out);
+  if (!offer.descriptions) *out << "-no-descriptions";
 }
 
-TEST_F(CompletionTest, ZshCompletesCommandNames) {
-  EXPECT_EQ(zsh("drusk-control get-p"), "get-pinout\n");
-  EXPECT_EQ(zsh("drusk-control set-c", false), "set-console\nset-custom-port\n");
+class ShellOffers : public CompletionTest, public testing::WithParamInterface<Offer> {
+ protected:
+  std::string complete(const Offer& offer) {
+    switch (offer.shell) {
+      case Shell::bash:
+        return bash(offer.typed);
+      case Shell::zsh:
+        return zsh(offer.typed, offer.descriptions);
+      case Shell::fish:
+        break;
+    }
+    return fish(offer.typed, offer.descriptions);
+  }
+};
+
+TEST_P(ShellOffers, Exactly) {
+  const Offer& offer = GetParam();
+  EXPECT_EQ(complete(offer), offer.candidates);
 }
 
-TEST_F(CompletionTest, FishCompletesCommandNamesWithDescriptions) {
-  EXPECT_EQ(fish("drusk-control get-p"), "get-pinout\tВыводит текущую включенную распиновку\n");
-  EXPECT_EQ(fish("drusk-control set-c", false), "set-console\nset-custom-port\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    CommandNames, ShellOffers,
+    testing::Values(
+        Offer{Shell::bash, "drusk-control get-p", "get-pinout\n"},
+        Offer{Shell::bash, "drusk-control set-c", "set-console\nset-custom-port\n"},
+        Offer{Shell::bash, "drusk-control completion ", "bash\nfish\npowershell\nzsh\n"},
+        Offer{Shell::zsh, "drusk-control get-p", "get-pinout\n"},
+        Offer{Shell::zsh, "drusk-control set-c", "set-console\nset-custom-port\n", false},
+        Offer{Shell::fish, "drusk-control get-p",
+              "get-pinout\tВыводит текущую включенную распиновку\n"},
+        Offer{Shell::fish, "drusk-control set-c", "set-console\nset-custom-port\n", false}));
 
-TEST_F(CompletionTest, BashCompletesValuesFromTheControlFile) {
-  EXPECT_EQ(bash({"drusk-control", "set-pinout", ""}), "1\n2\n3\ncustom\n");
-  EXPECT_EQ(bash({"drusk-control", "set-pinout", "c"}), "custom\n");
-  EXPECT_EQ(bash({"drusk-control", "get-custom-port", ""}), "1\n2\n3\n");
-  EXPECT_EQ(bash({"drusk-control", "set-custom-port", ""}), "1\n2\n3\n");
-  EXPECT_EQ(bash({"drusk-control", "get-i2c-fast-mode", ""}), "1\n2\n3\n");
-  EXPECT_EQ(bash({"drusk-control", "set-i2c-fast-mode", "2", ""}), "true\nfalse\n");
-  EXPECT_EQ(bash({"drusk-control", "set-kernel-log-level", ""}), "0\n1\n2\n3\n4\n5\n6\n7\n");
-  EXPECT_EQ(bash({"drusk-control", "help", "get-c"}), "get-console\nget-custom-port\n");
-  EXPECT_EQ(bash({"drusk-control", "set-console", ""}), "\n");
-  EXPECT_EQ(bash({"drusk-control", "set-pinout", "--he"}), "--help\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    ValuesFromTheControlFile, ShellOffers,
+    testing::Values(
+        Offer{Shell::bash, "drusk-control set-pinout ", "1\n2\n3\ncustom\n"},
+        Offer{Shell::bash, "drusk-control set-pinout c", "custom\n"},
+        Offer{Shell::bash, "drusk-control get-custom-port ", "1\n2\n3\n"},
+        Offer{Shell::bash, "drusk-control set-custom-port ", "1\n2\n3\n"},
+        Offer{Shell::bash, "drusk-control get-i2c-fast-mode ", "1\n2\n3\n"},
+        Offer{Shell::bash, "drusk-control set-i2c-fast-mode 2 ", "true\nfalse\n"},
+        Offer{Shell::bash, "drusk-control set-kernel-log-level ", "0\n1\n2\n3\n4\n5\n6\n7\n"},
+        Offer{Shell::bash, "drusk-control help get-c", "get-console\nget-custom-port\n"},
+        Offer{Shell::bash, "drusk-control set-console ", "\n"},
+        Offer{Shell::bash, "drusk-control set-pinout --he", "--help\n"},
+        Offer{Shell::zsh, "drusk-control set-pinout ", "1\n2\n3\ncustom\n"},
+        Offer{Shell::zsh, "drusk-control set-i2c-fast-mode 1 ", "true\nfalse\n", false},
+        Offer{Shell::zsh, "drusk-control help set-k", "set-kernel-log-level\n"},
+        Offer{Shell::fish, "drusk-control set-pinout ",
+              "1\tuart3 spi1\n2\tuart3 i2c2 pwm1\n3\tuart1 uart2 uart3\ncustom\tuart3 spi1\n"},
+        Offer{Shell::fish, "drusk-control get-custom-port 3", "3\tинтерфейс не подключен\n"},
+        Offer{Shell::fish, "drusk-control set-kernel-log-level 7", "7\tKERN_DEBUG\n"},
+        Offer{Shell::fish, "drusk-control set-i2c-fast-mode 1 ", "true\nfalse\n", false}));
 
 TEST_F(CompletionTest, ValuesFollowTheBoardsOwnControlFile) {
   WriteFile(board_ / "etc/drusk-control/drusk-control.yml",
             "pinout: [a, b]\ncustom_pinout: [x, y, z, w]\ni2c_fast_mode: [true]\n");
-  EXPECT_EQ(bash({"drusk-control", "set-pinout", ""}), "1\n2\ncustom\n");
-  EXPECT_EQ(bash({"drusk-control", "get-custom-port", ""}), "1\n2\n3\n4\n");
-  EXPECT_EQ(bash({"drusk-control", "set-i2c-fast-mode", ""}), "1\n");
+  EXPECT_EQ(bash("drusk-control set-pinout "), "1\n2\ncustom\n");
+  EXPECT_EQ(bash("drusk-control get-custom-port "), "1\n2\n3\n4\n");
+  EXPECT_EQ(bash("drusk-control set-i2c-fast-mode "), "1\n");
 }
 
 TEST_F(CompletionTest, AnUnloadableControlFileOffersNothingAndPrintsNothing) {
@@ -119,20 +156,6 @@ TEST_F(CompletionTest, AnUnloadableControlFileOffersNothingAndPrintsNothing) {
   EXPECT_EQ(fish.err, "");
 }
 
-TEST_F(CompletionTest, ZshCompletesValues) {
-  EXPECT_EQ(zsh("drusk-control set-pinout "), "1\n2\n3\ncustom\n");
-  EXPECT_EQ(zsh("drusk-control set-i2c-fast-mode 1 ", false), "true\nfalse\n");
-  EXPECT_EQ(zsh("drusk-control help set-k"), "set-kernel-log-level\n");
-}
-
-TEST_F(CompletionTest, FishCompletesValuesWithDescriptions) {
-  EXPECT_EQ(fish("drusk-control set-pinout "),
-            "1\tuart3 spi1\n2\tuart3 i2c2 pwm1\n3\tuart1 uart2 uart3\ncustom\tuart3 spi1\n");
-  EXPECT_EQ(fish("drusk-control get-custom-port 3"), "3\tинтерфейс не подключен\n");
-  EXPECT_EQ(fish("drusk-control set-kernel-log-level 7"), "7\tKERN_DEBUG\n");
-  EXPECT_EQ(fish("drusk-control set-i2c-fast-mode 1 ", false), "true\nfalse\n");
-}
-
 TEST_F(CompletionTest, PowerShellScriptRegistersACompleter) {
   const std::string text = ReadFile(script("powershell"));
   EXPECT_NE(text.find("Register-ArgumentCompleter -Native -CommandName 'drusk-control'"),
@@ -143,7 +166,7 @@ TEST_F(CompletionTest, PowerShellScriptRegistersACompleter) {
 TEST_F(CompletionTest, TheHiddenCommandIsNeverListed) {
   const auto help = inShell({"drusk-control", "--help"});
   EXPECT_EQ(help.out.find("__complete"), std::string::npos);
-  EXPECT_EQ(bash({"drusk-control", "__"}), "\n");
+  EXPECT_EQ(bash("drusk-control __"), "\n");
 }
 
 }  // namespace

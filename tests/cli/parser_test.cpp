@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{{}, kRootHelp, ""}, Row{{"--help"}, kRootHelp, ""}, Row{{"-h"}, kRootHelp, ""},
         Row{{"help"}, kRootHelp, ""}, Row{{"--help=false"}, kRootHelp, ""},
         Row{{"--", "get-pinout"}, kRootHelp, ""},
+        // An empty word and a lone "-" name no command: the root shows its help, as for no words.
+        Row{{""}, kRootHelp, ""}, Row{{"-"}, kRootHelp, ""},
         Row{{"set-pinout", "--help"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
         Row{{"help", "set-pinout"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},
         Row{{"help", "set-pinout", "extra"}, "Устанавливает pinout\n\n" + kSetPinoutUsage, ""},

@@ -1,16 +1,22 @@
 // The install layout as a Debian system uses it: after `cmake --install`, each shell finds the
-// completion script in its own vendor directory by the command's name, man finds the page, and
-// nothing lands beside a board's own files.
+// completion script in its own vendor directory by the command's name, man finds the pages, the
+// menu lies beside the program, and nothing lands beside a board's own files.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/shells.hpp"
 
 namespace {
 
+using testing_support::BashCompletion;
 using testing_support::ReadFile;
 using testing_support::RunProcess;
+using testing_support::Shell;
 using testing_support::TempDir;
+using testing_support::ZshCompletion;
 
 class InstallTest : public testing::Test {
  protected:
@@ -53,31 +59,54 @@ TEST_F(InstallTest, OnlyTheUsrTreeIsInstalled) {
   EXPECT_EQ(testing_support::ListDirectory(staged_->Path() + "/usr"), "bin\nshare\n");
 }
 
-// bash-completion loads /usr/share/bash-completion/completions/NAME when NAME is first completed.
-TEST_F(InstallTest, BashFindsTheScriptByTheCommandsName) {
-  const std::string script = installed("bash-completion/completions/drusk-control");
-  const auto outcome =
-      inShell({"bash", "--norc", "-c",
-               "source '" + script +
-                   "'; COMP_WORDS=(drusk-control get-p); COMP_CWORD=1; __drusk_control_complete; "
-                   "printf '%s\\n' \"${COMPREPLY[@]}\""});
-  EXPECT_EQ(outcome.out, "get-pinout\n");
+// What a shell offers at the end of `typed` with the installed script where it looks for it.
+struct InstalledOffer {
+  Shell shell;
+  std::string typed;
+  std::string candidates;
+};
+
+void PrintTo(const InstalledOffer& offer, std::ostream* out) {
+  testing_support::PrintShellAndWords(offer.shell, offer.typed, out);
 }
 
-TEST_F(InstallTest, ZshAutoloadsTheScriptFromVendorCompletions) {
-  const std::string output = bin_ / "zsh-candidates";
-  inShell({"zsh", "-f", std::string(DRUSK_SOURCE_DIR) + "/tests/cli/shells/zsh_complete.zsh",
-           installed("zsh/vendor-completions"), output, "drusk-control set-c"});
-  EXPECT_EQ(ReadFile(output), "set-console\nset-custom-port\n");
+class InstalledScript : public InstallTest, public testing::WithParamInterface<InstalledOffer> {
+ protected:
+  std::string complete(const InstalledOffer& offer) {
+    switch (offer.shell) {
+      case Shell::bash:
+        // bash-completion loads completions/NAME when NAME is first completed.
+        return inShell({"bash", "--norc", "-c",
+                        BashCompletion(installed("bash-completion/completions/drusk-control"),
+                                       offer.typed)})
+            .out;
+      case Shell::zsh: {
+        const std::string output = bin_ / "zsh-candidates";
+        inShell(ZshCompletion(installed("zsh/vendor-completions"), output, offer.typed));
+        return ReadFile(output);
+      }
+      case Shell::fish:
+        break;
+    }
+    return inShell({"fish", "--no-config", "-c",
+                    "set -p fish_complete_path '" + installed("fish/vendor_completions.d") +
+                        "'; complete -C '" + offer.typed + "'"})
+        .out;
+  }
+};
+
+TEST_P(InstalledScript, IsFoundByTheCommandsName) {
+  const InstalledOffer& offer = GetParam();
+  EXPECT_EQ(complete(offer), offer.candidates);
 }
 
-TEST_F(InstallTest, FishLoadsTheScriptFromVendorCompletions) {
-  const auto outcome =
-      inShell({"fish", "--no-config", "-c",
-               "set -p fish_complete_path '" + installed("fish/vendor_completions.d") +
-                   "'; complete -C 'drusk-control get-p'"});
-  EXPECT_EQ(outcome.out, "get-pinout\tВыводит текущую включенную распиновку\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Shells, InstalledScript,
+    testing::Values(InstalledOffer{Shell::bash, "drusk-control get-p", "get-pinout\n"},
+                    InstalledOffer{Shell::zsh, "drusk-control set-c",
+                                   "set-console\nset-custom-port\n"},
+                    InstalledOffer{Shell::fish, "drusk-control get-p",
+                                   "get-pinout\tВыводит текущую включенную распиновку\n"}));
 
 TEST_F(InstallTest, ManFindsThePage) {
   const auto outcome =
@@ -85,6 +114,21 @@ TEST_F(InstallTest, ManFindsThePage) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_NE(outcome.out.find("drusk-control set-pinout [pinout]\n"), std::string::npos)
       << outcome.out;
+}
+
+TEST_F(InstallTest, ManFindsTheMenusPage) {
+  const auto outcome =
+      inShell({"env", "MANPATH=" + installed("man"), "MANWIDTH=80", "man", "drusk-config"});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_NE(outcome.out.find("Уровень логирования ядра"), std::string::npos) << outcome.out;
+}
+
+TEST_F(InstallTest, TheMenuIsInstalledBesideTheProgram) {
+  const std::string menu = staged_->Path() + "/usr/bin/drusk-config";
+  struct stat status {};
+  ASSERT_EQ(stat(menu.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0755u);
+  EXPECT_EQ(ReadFile(menu), ReadFile(std::string(DRUSK_SOURCE_DIR) + "/menu/drusk-config"));
 }
 
 }  // namespace

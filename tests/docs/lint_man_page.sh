@@ -1,8 +1,9 @@
 #!/bin/sh
-# lint_man_page.sh PAGE: fails when groff or man-db warn about the manual page PAGE, or when man
-# does not render its commands and their Russian texts readably.
+# lint_man_page.sh PAGE TEXT...: fails when groff or man-db warn about the manual page PAGE, or
+# when man does not render each TEXT (commands, their Russian texts) readably.
 set -eu
 page=$1
+shift
 
 warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1)
 if [ -n "$warnings" ]; then
@@ -18,9 +19,7 @@ if [ -s "$errors" ]; then
   cat "$errors"
   exit 1
 fi
-for expected in 'drusk-control set-custom-port [customPort] [interface]' \
-  'Устанавливает интерфейс для данной группы портов' '/etc/drusk-control/drusk-control.yml' \
-  'EXIT STATUS'; do
+for expected in "$@"; do
   if ! printf '%s\n' "$rendered" | grep -qF -- "$expected"; then
     printf 'man does not show "%s" in %s:\n%s\n' "$expected" "$page" "$rendered"
     exit 1

@@ -8,6 +8,7 @@
 #include "internal/ini/expansion.hpp"
 #include "internal/ini/reader.hpp"
 #include "internal/ini/writer.hpp"
+#include "tests/support/ini_keys.hpp"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST(LargeInput, AMillionKeysLoadAndWriteBack) {
   EXPECT_EQ(document->Default().Keys().front().value, "last");
   document->Default().Set("console", "ttyS0");
   const auto written = ini::Write(*document);
-  ASSERT_TRUE(written.has_value()) << written.error().text;
+  ASSERT_TRUE(written.has_value()) << testing_support::Describe(written.error());
   EXPECT_TRUE(written->ends_with("-=auto\nconsole=ttyS0\n"));
 }
 

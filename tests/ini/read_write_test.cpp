@@ -9,8 +9,11 @@
 #include "internal/ini/reader.hpp"
 #include "internal/ini/writer.hpp"
 #include "internal/util/quote.hpp"
+#include "tests/support/ini_keys.hpp"
 
 namespace {
+
+using testing_support::Describe;
 
 struct Assignment {
   std::string key;
@@ -23,17 +26,22 @@ struct Rewrite {
   std::string after;
 };
 
-std::expected<std::string, util::Error> rewrite(const std::string& before,
-                                                const std::optional<Assignment>& set) {
+// The file `before` loaded, with `set` applied, written again; a file that does not load fails
+// the test.
+std::expected<std::string, ini::WriteError> rewrite(const std::string& before,
+                                                    const std::optional<Assignment>& set) {
   auto document = ini::Read(before);
-  if (!document) return std::unexpected(document.error());
+  if (!document) {
+    ADD_FAILURE() << "does not load: " << document.error().text;
+    return {};
+  }
   if (set) document->Default().Set(set->key, set->value);
   return ini::Write(*document);
 }
 
 const Assignment kZ{"z", "0"};
 
-const std::vector<Rewrite> kReadingRules = {
+const std::vector<Rewrite> kRewrites = {
     // Separators and blanks around them; only the first separator counts.
     {"console = ttyS0\nloglevel: 4\nbootargs=root=/dev/x\na:b=c\n", Assignment{"overlays", "x"},
      "console=ttyS0\nloglevel=4\nbootargs=root=/dev/x\na=b=c\noverlays=x\n"},
@@ -127,17 +135,17 @@ const std::vector<Rewrite> kReadingRules = {
     {"", std::nullopt, ""},
 };
 
-TEST(ReadWrite, FollowsTheReadingAndWritingRules) {
-  for (const Rewrite& row : kReadingRules) {
+TEST(ReadWrite, RewritesEachFileInItsPlainForm) {
+  for (const Rewrite& row : kRewrites) {
     SCOPED_TRACE(util::Quote(row.before));
     const auto written = rewrite(row.before, row.set);
-    ASSERT_TRUE(written.has_value()) << written.error().text;
+    ASSERT_TRUE(written.has_value()) << Describe(written.error());
     EXPECT_EQ(util::Quote(*written), util::Quote(row.after));
   }
 }
 
-// The form each value takes when it is set; the last ones need a form other than the one the
-// writing rules name, since that one would read back differently.
+// The form each value takes when it is set; the last ones need a form other than their preferred
+// one, since that one would read back differently.
 const std::vector<std::pair<std::string, std::string>> kValueForms = {
     {"ttyS0", "console=ttyS0\n"},
     {"", "console=\n"},
@@ -169,7 +177,7 @@ TEST(ReadWrite, WritesEachSetValueInAFormThatReadsBack) {
   for (const auto& [value, after] : kValueForms) {
     SCOPED_TRACE(util::Quote(value));
     const auto written = rewrite("", Assignment{"console", value});
-    ASSERT_TRUE(written.has_value()) << written.error().text;
+    ASSERT_TRUE(written.has_value()) << Describe(written.error());
     EXPECT_EQ(util::Quote(*written), util::Quote(after));
     const auto reread = ini::Read(*written);
     ASSERT_TRUE(reread.has_value()) << reread.error().text;
@@ -180,27 +188,24 @@ TEST(ReadWrite, WritesEachSetValueInAFormThatReadsBack) {
 struct Refusal {
   std::string before;
   std::string value;  // set as "console"
-  std::string error;
+  ini::WriteError error;
 };
 
 TEST(ReadWrite, RefusesWhatNoFormCarries) {
+  using Kind = ini::WriteError::Kind;
   const std::vector<Refusal> rows = {
-      {"", "a`\n\"\"\"\nb",
-       "значение ключа \"console\" в секции \"DEFAULT\" невозможно записать без искажения"},
-      {"", "a\"\"\"`\nb",
-       "значение ключа \"console\" в секции \"DEFAULT\" невозможно записать без искажения"},
+      {"", "a`\n\"\"\"\nb", {Kind::value, "console", "DEFAULT"}},
+      {"", "a\"\"\"`\nb", {Kind::value, "console", "DEFAULT"}},
       // Names read from triple quotes that no form carries: each holds a backquote, ends in a
       // double quote and holds "=" or opens with a double quote.
-      {"\"\"\"a=`\" \"\"\"=1\n", "y",
-       "имя ключа \"a=`\\\"\" в секции \"DEFAULT\" невозможно записать без искажения"},
-      {"[s]\n\"\"\"\"x`\" \"\"\"=1\n", "y",
-       "имя ключа \"\\\"x`\\\"\" в секции \"s\" невозможно записать без искажения"},
+      {"\"\"\"a=`\" \"\"\"=1\n", "y", {Kind::name, "a=`\"", "DEFAULT"}},
+      {"[s]\n\"\"\"\"x`\" \"\"\"=1\n", "y", {Kind::name, "\"x`\"", "s"}},
   };
   for (const Refusal& row : rows) {
     SCOPED_TRACE(util::Quote(row.before) + " " + util::Quote(row.value));
     const auto written = rewrite(row.before, Assignment{"console", row.value});
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error().text, row.error);
+    EXPECT_EQ(written.error(), row.error) << Describe(written.error());
   }
 }
 

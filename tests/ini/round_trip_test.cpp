@@ -16,6 +16,7 @@
 
 namespace {
 
+using testing_support::Describe;
 using testing_support::IniKeys;
 
 // Pieces that mean something to the reader or the writer, and some that mean nothing.
@@ -74,8 +75,8 @@ class Generator {
   std::mt19937 engine;
 };
 
-// The form the writing rules name for a value, as its quote text.
-std::string statedQuote(std::string_view value) {
+// The quote of a value's preferred form, worked out here apart from the writer.
+std::string preferredQuote(std::string_view value) {
   if (value.find_first_of("\n`") != std::string_view::npos) return "\"\"\"";
   if (value.find_first_of("#;") != std::string_view::npos) return "`";
   if (util::TrimUnicodeSpace(value).size() != value.size()) return "\"";
@@ -123,21 +124,20 @@ void checkRoundTrip(const ini::Document& loaded, const std::string& key, const s
   document.Default().Set(key, value);
   const auto written = ini::Write(document);
   if (!written) {
-    EXPECT_FALSE(anyFormReadsBack(value)) << written.error().text;
-    EXPECT_EQ(written.error().text, "значение ключа " + util::Quote(key) +
-                                        " в секции \"DEFAULT\" невозможно записать без искажения");
+    EXPECT_FALSE(anyFormReadsBack(value)) << Describe(written.error());
+    EXPECT_EQ(written.error(), (ini::WriteError{ini::WriteError::Kind::value, key, "DEFAULT"}));
     return;
   }
   const auto reread = ini::Read(*written);
   ASSERT_TRUE(reread.has_value()) << reread.error().text << "\n" << util::Quote(*written);
   EXPECT_EQ(IniKeys(*reread), IniKeys(document)) << util::Quote(*written);
-  const std::string quote = statedQuote(value);
+  const std::string quote = preferredQuote(value);
   if (readsBackWith(quote, value)) {
     EXPECT_NE(written->find("\n" + key + "=" + quote + value + quote + "\n"), std::string::npos)
-        << "the named form was not kept: " << util::Quote(*written);
+        << "the preferred form was not kept: " << util::Quote(*written);
   }
   const auto again = ini::Write(*reread);
-  ASSERT_TRUE(again.has_value()) << again.error().text;
+  ASSERT_TRUE(again.has_value()) << Describe(again.error());
   EXPECT_EQ(util::Quote(*again), util::Quote(*written));
 }
 
@@ -210,9 +210,8 @@ void checkFile(const std::string& file, Generator& generate) {
   document->Default().Set("console", generate.Text(4));
   const auto written = ini::Write(*document);
   if (!written) {
-    EXPECT_TRUE(written.error().text.ends_with(" невозможно записать без искажения"))
-        << written.error().text;
-    EXPECT_TRUE(holdsUnwritable(*document)) << written.error().text;
+    EXPECT_NE(written.error().kind, ini::WriteError::Kind::rereading) << Describe(written.error());
+    EXPECT_TRUE(holdsUnwritable(*document)) << Describe(written.error());
     return;
   }
   const auto reread = ini::Read(*written);
@@ -273,7 +272,7 @@ TEST(RoundTrip, EveryConstructAtOnce) {
   ini::Document document = *loaded;
   document.Default().Set("loglevel", "5");
   const auto written = ini::Write(document);
-  ASSERT_TRUE(written.has_value()) << written.error().text;
+  ASSERT_TRUE(written.has_value()) << Describe(written.error());
   EXPECT_EQ(util::Quote(*written), util::Quote("# boot settings\n"
                                                "console=serial\n"
                                                "; quiet\n"

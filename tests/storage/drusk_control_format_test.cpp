@@ -164,7 +164,7 @@ TEST(DecodeDruskControl, RefusesDocumentsOfTheWrongShape) {
   }
 }
 
-TEST(EncodeDruskControl, WritesTheWorkedExample) {
+TEST(EncodeDruskControl, WritesEachListAsABlockOfItems) {
   const DruskControl record{{"uart3 spi1", "uart3"}, {"uart3", "spi1", ""}, {false, true, false}};
   EXPECT_EQ(storage::EncodeDruskControl(record),
             "pinout:\n    - uart3 spi1\n    - uart3\n"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "internal/util/quote.hpp"
+#include "internal/util/replace_all.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -23,7 +24,9 @@ using testing_support::WriteFile;
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
-const std::string kWorkedExample =
+// Two pin-outs, three custom ports (the last without an interface) and three flags, in the
+// form a set writes them.
+const std::string kTwoPinoutsThreePorts =
     "pinout:\n"
     "    - uart3 spi1\n"
     "    - uart3\n"
@@ -66,11 +69,11 @@ std::string oneCustomPort(const std::string& itemLine) {
 std::vector<WrittenForm> writtenForms() {
   const std::string onePort = "custom_pinout: [x]\n";
   std::vector<WrittenForm> rows = {
-      // the worked example, from a hand-written file in another layout
+      // a hand-written file in another layout, rewritten in the form a set writes
       {"# the board\npinout: [uart3 spi1, 'uart3']\nextra: 1\n"
        "custom_pinout: [uart3, &s spi1, x]\ni2c_fast_mode: [no, yes, off]\n",
-       3, "", kWorkedExample},
-      // the examples of item lines
+       3, "", kTwoPinoutsThreePorts},
+      // one item line per kind of text: bare where it reads back as the same text, else quoted
       {onePort, 1, "uart3", oneCustomPort("uart3")},
       {onePort, 1, "", oneCustomPort("\"\"")},
       {onePort, 1, "1", oneCustomPort("\"1\"")},
@@ -87,7 +90,8 @@ std::vector<WrittenForm> writtenForms() {
       {onePort, 1, "\xFF", oneCustomPort("!!binary /w==")},
       {onePort, 1, std::string(3000, 'x'), oneCustomPort(std::string(3000, 'x'))},
   };
-  // every text of the table of texts that bare would read back as something else
+  // every text that bare would read back as something else (null, a flag, a number, a time
+  // stamp, a merge key), which is therefore double-quoted
   for (const char* text : {"~",
                            "null",
                            "Null",
@@ -174,7 +178,7 @@ TEST(DruskControlStorage, SetI2CFastModeWritesANullKeyAsAnEmptyList) {
 
 TEST(DruskControlStorage, GetsEntriesByNumber) {
   TempDir dir;
-  DruskControlStorage store = load(dir, kWorkedExample);
+  DruskControlStorage store = load(dir, kTwoPinoutsThreePorts);
   EXPECT_EQ(store.GetPinout(1), "uart3 spi1");
   EXPECT_EQ(store.GetPinout(2), "uart3");
   EXPECT_EQ(store.GetCustomPort(2), "spi1");
@@ -188,7 +192,7 @@ TEST(DruskControlStorage, NumbersOutsideTheListsGiveTheirErrors) {
   EXPECT_EQ(storage::PinoutUnreachable.text, "данная распиновка не доступна");
   EXPECT_EQ(storage::I2CBusUnreachable.text, "данная шина I2C не доступна");
   TempDir dir;
-  DruskControlStorage store = load(dir, kWorkedExample);  // 2 pin-outs, 3 ports, 3 flags
+  DruskControlStorage store = load(dir, kTwoPinoutsThreePorts);  // 2 pin-outs, 3 ports, 3 flags
   EXPECT_EQ(store.GetPinout(3).error().text, storage::PinoutUnreachable.text);
   EXPECT_EQ(store.GetCustomPort(4).error().text, storage::PortUnreachable.text);
   EXPECT_EQ(store.SetCustomPort(4, "x").error().text, storage::PortUnreachable.text);
@@ -203,7 +207,7 @@ TEST(DruskControlStorage, NumbersOutsideTheListsGiveTheirErrors) {
     EXPECT_EQ(store.SetI2CFastMode(number, true).error().text, storage::I2CBusUnreachable.text);
   }
   // neither the record nor the file changed
-  EXPECT_EQ(ReadFile(dir / "drusk-control.yml"), kWorkedExample);
+  EXPECT_EQ(ReadFile(dir / "drusk-control.yml"), kTwoPinoutsThreePorts);
   EXPECT_EQ(store.GetCustomPort(1), "uart3");
   EXPECT_EQ(store.GetI2CFastMode(1), false);
 }
@@ -271,29 +275,33 @@ TEST(DruskControlStorage, ASetOfTheSameValueStillWritesTheCanonicalForm) {
             "i2c_fast_mode:\n    - true\n    - false\n    - true\n");
 }
 
+struct LoadFailure {
+  std::string name;     // of the file in the test's directory; empty for the directory itself
+  std::string content;  // written to it unless empty
+  std::string error;    // "@DIR@" stands for the test's directory
+};
+
 TEST(DruskControlStorage, LoadFailuresPassUp) {
-  TempDir dir;
-  auto missing = NewDruskControlStorage(dir / "missing.yml");
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error().text, "open " + (dir / "missing.yml") + ": no such file or directory");
-
-  auto directory = NewDruskControlStorage(dir.Path());
-  ASSERT_FALSE(directory.has_value());
-  EXPECT_EQ(directory.error().text, "read " + dir.Path() + ": is a directory");
-
-  WriteFile(dir / "twice.yml", "pinout: [a]\npinout: [b]\n");
-  auto twice = NewDruskControlStorage(dir / "twice.yml");
-  ASSERT_FALSE(twice.has_value());
-  EXPECT_EQ(twice.error().text, "yaml: line 2: mapping key \"pinout\" already defined at line 1");
-
-  WriteFile(dir / "flags.yml", "i2c_fast_mode: [1, \"true\"]\n");
-  auto flags = NewDruskControlStorage(dir / "flags.yml");
-  ASSERT_FALSE(flags.has_value());
-  EXPECT_EQ(flags.error().text,
-            "yaml: the document has values of the wrong type:\n"
-            "  line 1: found number \"1\", expected true or false as an item of \"i2c_fast_mode\"\n"
-            "  line 1: found quoted text \"true\", expected true or false as an item of "
-            "\"i2c_fast_mode\"");
+  const std::vector<LoadFailure> rows = {
+      {"missing.yml", "", "open @DIR@/missing.yml: no such file or directory"},
+      {"", "", "read @DIR@: is a directory"},
+      {"twice.yml", "pinout: [a]\npinout: [b]\n",
+       "yaml: line 2: mapping key \"pinout\" already defined at line 1"},
+      {"flags.yml", "i2c_fast_mode: [1, \"true\"]\n",
+       "yaml: the document has values of the wrong type:\n"
+       "  line 1: found number \"1\", expected true or false as an item of \"i2c_fast_mode\"\n"
+       "  line 1: found quoted text \"true\", expected true or false as an item of "
+       "\"i2c_fast_mode\""},
+  };
+  for (const LoadFailure& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempDir dir;
+    const std::string path = row.name.empty() ? dir.Path() : dir / row.name;
+    if (!row.content.empty()) WriteFile(path, row.content);
+    const auto store = NewDruskControlStorage(path);
+    ASSERT_FALSE(store.has_value());
+    EXPECT_EQ(store.error().text, util::ReplaceAll(row.error, "@DIR@", dir.Path()));
+  }
 }
 
 TEST(DruskControlStorage, HostileFilesFailToLoad) {
@@ -342,7 +350,7 @@ TEST(DruskControlStorage, ALargeFileLoadsUpToTheBound) {
 TEST(DruskControlStorage, AFailedWriteKeepsTheNewValueInTheRecord) {
   TempDir dir;
   const std::string subdir = dir / "etc";
-  DruskControlStorage store = load(subdir + "/drusk-control.yml", kWorkedExample);
+  DruskControlStorage store = load(subdir + "/drusk-control.yml", kTwoPinoutsThreePorts);
   std::filesystem::remove_all(subdir);
   const auto result = store.SetCustomPort(1, "pwm1");
   ASSERT_FALSE(result.has_value());
@@ -352,7 +360,7 @@ TEST(DruskControlStorage, AFailedWriteKeepsTheNewValueInTheRecord) {
 
 TEST(DruskControlStorage, AMissingFileIsCreatedWithMode0666LessTheUmask) {
   TempDir dir;
-  DruskControlStorage store = load(dir, kWorkedExample);
+  DruskControlStorage store = load(dir, kTwoPinoutsThreePorts);
   std::filesystem::remove(dir / "drusk-control.yml");
   const mode_t mask = umask(022);
   ASSERT_TRUE(store.SetI2CFastMode(1, true).has_value());

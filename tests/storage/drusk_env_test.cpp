@@ -156,6 +156,40 @@ TEST_F(DruskEnvStore, AKeyNameThatCannotBeWrittenBlocksEverySet) {
   EXPECT_EQ(store->GetConsole().value(), "old");
 }
 
+struct Refusal {
+  std::string file;
+  std::string console;  // the value set
+  std::string error;
+};
+
+// The writer says which key it cannot carry; the store tells the user in their words.
+TEST_F(DruskEnvStore, ARefusedSetNamesTheKeyAndItsSection) {
+  const std::string longName = "\"\"\"a=`" + std::string(300, 'n') + "\" \"\"\"=1\n";
+  const std::vector<Refusal> rows = {
+      {"", "a`\n\"\"\"\nb",
+       "значение ключа \"console\" в секции \"DEFAULT\" невозможно записать без искажения"},
+      {"", "a\"\"\"`\nb",
+       "значение ключа \"console\" в секции \"DEFAULT\" невозможно записать без искажения"},
+      {"\"\"\"a=`\" \"\"\"=1\n", "y",
+       "имя ключа \"a=`\\\"\" в секции \"DEFAULT\" невозможно записать без искажения"},
+      {"[s]\n\"\"\"\"x`\" \"\"\"=1\n", "y",
+       "имя ключа \"\\\"x`\\\"\" в секции \"s\" невозможно записать без искажения"},
+      // A huge name is cut short so that it cannot flood the message.
+      {longName, "y",
+       "имя ключа \"a=`" + std::string(197, 'n') +
+           "\"... в секции \"DEFAULT\" невозможно записать без искажения"},
+  };
+  for (const Refusal& row : rows) {
+    SCOPED_TRACE(util::Quote(row.file) + " " + util::Quote(row.console));
+    auto store = load(row.file);
+    ASSERT_TRUE(store.has_value()) << store.error().text;
+    const auto set = store->SetConsole(row.console);
+    ASSERT_FALSE(set.has_value());
+    EXPECT_EQ(set.error().text, row.error);
+    EXPECT_EQ(ReadFile(path), row.file);
+  }
+}
+
 // Makes every write past the first byte of a file fail with EFBIG, as a full quota would.
 class FileSizeLimit {
  public:

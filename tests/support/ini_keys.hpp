@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "internal/ini/document.hpp"
+#include "internal/ini/writer.hpp"
+#include "internal/util/quote.hpp"
 
 namespace testing_support {
 
@@ -20,6 +22,21 @@ inline std::vector<std::array<std::string, 3>> IniKeys(const ini::Document& docu
       keys.push_back({section.Name(), key.name, key.value});
   }
   return keys;
+}
+
+// A write error as one line for a failure message.
+inline std::string Describe(const ini::WriteError& error) {
+  switch (error.kind) {
+    case ini::WriteError::Kind::name:
+      return "no form carries the name " + util::Quote(error.key) + " in section " +
+             util::Quote(error.section);
+    case ini::WriteError::Kind::value:
+      return "no form carries the value of key " + util::Quote(error.key) + " in section " +
+             util::Quote(error.section);
+    case ini::WriteError::Kind::rereading:
+      break;
+  }
+  return "the written text does not read back to the same keys";
 }
 
 }  // namespace testing_support

@@ -109,4 +109,29 @@ TEST(ParseBool, AcceptsTheTwelveForms) {
   ExpectParses<bool>(cases, util::ParseBool);
 }
 
+struct HexRow {
+  std::uint32_t value;
+  std::size_t digits;
+  util::HexLetters letters;
+  std::string text;
+};
+
+TEST(AppendHex, PadsToTheDigitsAndNeverCuts) {
+  using util::HexLetters;
+  const std::vector<HexRow> rows = {
+      {0, 1, HexLetters::capital, "0"},
+      {0, 0, HexLetters::small, "0"},
+      {0xAB, 2, HexLetters::small, "ab"},
+      {0xAB, 4, HexLetters::capital, "00AB"},
+      {0x1F600, 4, HexLetters::capital, "1F600"},
+      {0xFFFFFFFF, 1, HexLetters::small, "ffffffff"},
+      {0x7F, 10, HexLetters::small, "000000007f"},
+  };
+  for (const HexRow& row : rows) {
+    std::string out = "x";
+    util::AppendHex(out, row.value, row.digits, row.letters);
+    EXPECT_EQ(out, "x" + row.text) << row.value << " in " << row.digits << " digits";
+  }
+}
+
 }  // namespace

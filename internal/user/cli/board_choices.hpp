@@ -20,7 +20,4 @@ class BoardChoices {
   virtual std::vector<bool> I2CBuses() = 0;
 };
 
-// The board's choices; assigned by start-up, empty when completion has nothing to offer.
-extern BoardChoices* Choices;
-
 }  // namespace cli

@@ -16,10 +16,14 @@ cmdline::Command root{.use = "drusk-control"};
 }  // namespace
 
 DruskControlModel* Model = nullptr;
+BoardChoices* Choices = nullptr;
 
 cmdline::Command& RootCmd = root;
 
 void RegisterCommands() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
   cmdline::AddCommands(
       RootCmd, {&CmdGetPinout, &CmdSetPinout, &CmdGetCustomPort, &CmdSetCustomPort, &CmdGetConsole,
                 &CmdSetConsole, &CmdGetBootMessage, &CmdSetBootMessage, &CmdGetKernelLogLevel,

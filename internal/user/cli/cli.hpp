@@ -4,12 +4,17 @@
 #include <string>
 
 #include "internal/cmdline/command.hpp"
+#include "internal/user/cli/board_choices.hpp"
 #include "internal/user/cli/model.hpp"
 
 namespace cli {
 
 // The settings model that every handler calls; assigned once by start-up before Start.
 extern DruskControlModel* Model;
+
+// What completion offers for the commands' arguments; assigned by start-up, null when completion
+// has nothing to offer.
+extern BoardChoices* Choices;
 
 // The root command "drusk-control"; start-up registers the twelve commands below it.
 extern cmdline::Command& RootCmd;
@@ -27,8 +32,9 @@ extern cmdline::Command& CmdSetKernelLogLevel;
 extern cmdline::Command& CmdGetI2CFastMode;
 extern cmdline::Command& CmdSetI2CFastMode;
 
-// Hangs the twelve commands below RootCmd, once, in the order in which suggestions list them.
-// Start-up and the documentation generator both call it, so help and documents show the same set.
+// Hangs the twelve commands below RootCmd in the order in which suggestions list them; a later
+// call does nothing. Start-up and the documentation generator both call it, so help and
+// documents show the same set.
 void RegisterCommands();
 
 // Runs RootCmd once against `args` (the words after the program name). A failure that the

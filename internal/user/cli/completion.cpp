@@ -2,11 +2,9 @@
 
 #include <array>
 
-#include "internal/user/cli/board_choices.hpp"
+#include "internal/user/cli/cli.hpp"
 
 namespace cli {
-
-BoardChoices* Choices = nullptr;
 
 namespace {
 

@@ -6,7 +6,7 @@ namespace cli {
 namespace {
 
 void run(const cmdline::Call& call) {
-  PrintValue(ResultOf(call, Model->GetBootMessage()));
+  PrintValue(ValueOrExit(call, Model->GetBootMessage()));
 }
 
 cmdline::Command record{

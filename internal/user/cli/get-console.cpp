@@ -6,7 +6,7 @@ namespace cli {
 namespace {
 
 void run(const cmdline::Call& call) {
-  PrintValue(ResultOf(call, Model->GetConsole()));
+  PrintValue(ValueOrExit(call, Model->GetConsole()));
 }
 
 cmdline::Command record{

@@ -7,8 +7,8 @@ namespace cli {
 namespace {
 
 void run(const cmdline::Call& call) {
-  const std::int64_t customPort = NumberOr("custom-port", call.args[0]);
-  PrintValue(ResultOf(call, Model->GetCustomPort(customPort)));
+  const std::int64_t customPort = NumberOrExit("custom-port", call.args[0]);
+  PrintValue(ValueOrExit(call, Model->GetCustomPort(customPort)));
 }
 
 cmdline::Command record{

@@ -7,8 +7,8 @@ namespace cli {
 namespace {
 
 void run(const cmdline::Call& call) {
-  const std::int64_t i2cOrder = NumberOr("i2c-order", call.args[0]);
-  PrintValue(ResultOf(call, Model->GetI2CFastMode(i2cOrder)));
+  const std::int64_t i2cOrder = NumberOrExit("i2c-order", call.args[0]);
+  PrintValue(ValueOrExit(call, Model->GetI2CFastMode(i2cOrder)));
 }
 
 cmdline::Command record{

@@ -6,7 +6,7 @@ namespace cli {
 namespace {
 
 void run(const cmdline::Call& call) {
-  PrintValue(ResultOf(call, Model->GetKernelLogLevel()));
+  PrintValue(ValueOrExit(call, Model->GetKernelLogLevel()));
 }
 
 cmdline::Command record{

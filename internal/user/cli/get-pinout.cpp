@@ -6,7 +6,7 @@ namespace cli {
 namespace {
 
 void run(const cmdline::Call& call) {
-  PrintValue(ResultOf(call, Model->GetPinout()));
+  PrintValue(ValueOrExit(call, Model->GetPinout()));
 }
 
 cmdline::Command record{

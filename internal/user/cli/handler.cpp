@@ -16,7 +16,7 @@ std::string OperationFailed(std::string_view command) {
   return "При выполнении команды " + std::string(command) + " произошла ошибка:";
 }
 
-std::int64_t NumberOr(std::string_view argumentName, const std::string& argument) {
+std::int64_t NumberOrExit(std::string_view argumentName, const std::string& argument) {
   const auto number = util::ParseInt64(argument);
   if (!number) {
     FatalWith("Ошибка преобразования " + std::string(argumentName) + " в целое число:",
@@ -25,7 +25,7 @@ std::int64_t NumberOr(std::string_view argumentName, const std::string& argument
   return *number;
 }
 
-std::uint8_t LevelOr(std::string_view argumentName, const std::string& argument) {
+std::uint8_t LevelOrExit(std::string_view argumentName, const std::string& argument) {
   const auto level = util::ParseUint8(argument);
   if (!level) {
     FatalWith("Ошибка преобразования " + std::string(argumentName) + " в целое число:",
@@ -34,7 +34,7 @@ std::uint8_t LevelOr(std::string_view argumentName, const std::string& argument)
   return *level;
 }
 
-bool FlagOr(std::string_view argumentName, const std::string& argument) {
+bool FlagOrExit(std::string_view argumentName, const std::string& argument) {
   const auto flag = util::ParseBool(argument);
   if (!flag)
     FatalWith("Ошибка преобразования " + std::string(argumentName) + " в bool:", flag.error());

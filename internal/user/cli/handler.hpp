@@ -21,22 +21,22 @@ std::string OperationFailed(std::string_view command);
 
 // The value of a model operation, or the end of the process with the command's failure message.
 template <typename T>
-T ResultOf(const cmdline::Call& call, std::expected<T, util::Error> result) {
+T ValueOrExit(const cmdline::Call& call, std::expected<T, util::Error> result) {
   if (!result) FatalWith(OperationFailed(call.command.Name()), result.error());
   if constexpr (!std::is_void_v<T>) return std::move(*result);
 }
 
 // The argument read as a signed 64-bit decimal, or the end of the process with the message
 // naming the argument.
-std::int64_t NumberOr(std::string_view argumentName, const std::string& argument);
+std::int64_t NumberOrExit(std::string_view argumentName, const std::string& argument);
 
 // The argument read as a flag ("1", "t", "true", "0", "f", "false" and their capitals), or the end
 // of the process with the message naming the argument.
-bool FlagOr(std::string_view argumentName, const std::string& argument);
+bool FlagOrExit(std::string_view argumentName, const std::string& argument);
 
 // The argument read as a kernel log level (an unsigned 8-bit decimal), or the end of the process
 // with the message naming the argument.
-std::uint8_t LevelOr(std::string_view argumentName, const std::string& argument);
+std::uint8_t LevelOrExit(std::string_view argumentName, const std::string& argument);
 
 // Prints a get command's value and a line break on standard output.
 void PrintValue(std::string_view text);

@@ -6,7 +6,7 @@ namespace cli {
 namespace {
 
 void run(const cmdline::Call& call) {
-  ResultOf(call, Model->SetBootMessage(call.args[0]));
+  ValueOrExit(call, Model->SetBootMessage(call.args[0]));
 }
 
 cmdline::Command record{

@@ -7,8 +7,8 @@ namespace cli {
 namespace {
 
 void run(const cmdline::Call& call) {
-  const std::int64_t customPort = NumberOr("customPort", call.args[0]);
-  ResultOf(call, Model->SetCustomPort(customPort, call.args[1]));
+  const std::int64_t customPort = NumberOrExit("customPort", call.args[0]);
+  ValueOrExit(call, Model->SetCustomPort(customPort, call.args[1]));
 }
 
 cmdline::Command record{

@@ -7,9 +7,9 @@ namespace cli {
 namespace {
 
 void run(const cmdline::Call& call) {
-  const std::int64_t i2cOrder = NumberOr("i2c-order", call.args[0]);
-  const bool fastMode = FlagOr("fast-mode", call.args[1]);
-  ResultOf(call, Model->SetI2CFastMode(i2cOrder, fastMode));
+  const std::int64_t i2cOrder = NumberOrExit("i2c-order", call.args[0]);
+  const bool fastMode = FlagOrExit("fast-mode", call.args[1]);
+  ValueOrExit(call, Model->SetI2CFastMode(i2cOrder, fastMode));
 }
 
 cmdline::Command record{

@@ -25,8 +25,8 @@ std::expected<void, util::Error> validateLogLevel(const cmdline::Command&,
 // The validator has accepted the level already; the handler still checks what it reads rather
 // than trust a check made elsewhere.
 void run(const cmdline::Call& call) {
-  const std::uint8_t level = LevelOr("log-level", call.args[0]);
-  ResultOf(call, Model->SetKernelLogLevel(level));
+  const std::uint8_t level = LevelOrExit("log-level", call.args[0]);
+  ValueOrExit(call, Model->SetKernelLogLevel(level));
 }
 
 cmdline::Command record{

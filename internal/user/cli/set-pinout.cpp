@@ -7,7 +7,7 @@ namespace cli {
 namespace {
 
 void run(const cmdline::Call& call) {
-  ResultOf(call, Model->SetPinout(call.args[0]));
+  ValueOrExit(call, Model->SetPinout(call.args[0]));
 }
 
 cmdline::Command record{

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/menu/terminal.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/process.hpp"
+
+namespace menu_test {
+
+// The main menu's prompt and its lines, top to bottom.
+inline const std::string kMainMenu = "Выберите настройку:";
+inline const std::vector<std::string> kMainMenuItems = {"Распиновка",
+                                                        "Группы портов",
+                                                        "Быстрый режим I2C",
+                                                        "Консольный порт",
+                                                        "Уровень логирования ядра",
+                                                        "Сообщения загрузчика",
+                                                        "Готово"};
+enum MainMenuItem { kPinout, kCustomPorts, kI2C, kConsole, kLogLevel, kBootMessage, kFinish };
+
+// The question that Finish asks after a change that the boot loader reads.
+inline const std::string kRebootQuestion = "Перезагрузить плату сейчас?";
+
+// Each of a board's files, by its path under the board's root, with its content.
+using BoardFiles = std::map<std::string, std::string>;
+
+// How drusk-config is started.
+struct Launch {
+  int columns = 80;
+  int rows = 24;
+  std::string before;         // shell words before drusk-config, such as a change of user
+  std::string redirect;       // a redirection of its standard input or output
+  std::string program;        // the drusk-config to run, when not the one under test
+  bool readOnlyBoot = false;  // the board's boot directory read-only for the menu alone
+};
+
+// drusk-config under test: the board is a copy of the example board; the drusk-control on PATH
+// runs on it and records each call; the reboot on PATH records that it was called. The program
+// and the tool can be pointed elsewhere (such as a package's installed copy): DRUSK_CONFIG names
+// the drusk-config to run, DRUSK_ROOTED_TOOL a program run as `TOOL ROOT ARGS...` that works as
+// drusk-control on the board under ROOT.
+class MenuTest : public testing::Test {
+ protected:
+  MenuTest();
+  // The drusk-config under test.
+  static std::string MenuProgram();
+  // The menu runs only as root.
+  void SetUp() override;
+
+  // Starts drusk-config in a terminal.
+  void Start(const Launch& launch = {});
+  // Starts drusk-config and waits for the main menu.
+  testing::AssertionResult StartMenu();
+  Terminal& terminal() { return *terminal_; }
+  // Chooses line `item` of the main menu and waits for what it opens to show `prompt`.
+  testing::AssertionResult Open(MainMenuItem item, const std::string& prompt = "");
+  // Presses `keys` and waits for the main menu.
+  testing::AssertionResult BackToMainMenu(const std::vector<std::string>& keys);
+  // Chooses Finish in the main menu.
+  testing::AssertionResult Finish() { return Open(kFinish); }
+
+  // Waits for drusk-config to end; its exit status, or -1 when it does not end.
+  int ExitStatus();
+  // What drusk-config wrote on standard error.
+  std::string Stderr() const;
+  // The set commands that drusk-config ran, one per line, as their arguments.
+  std::string SetCommands() const;
+  // Whether drusk-config ran drusk-control at all.
+  bool RanTheTool() const;
+  bool RebootCalled() const;
+
+  // Runs drusk-control on the board, as the menu's drusk-control does.
+  testing_support::Outcome RunOnBoard(const std::vector<std::string>& args) const;
+  BoardFiles Board() const { return FilesOf(board_); }
+  static BoardFiles FilesOf(const std::string& root);
+  // The files of a copy of the example board after drusk-control ran each of `commands`.
+  static BoardFiles TwinAfter(const std::vector<std::vector<std::string>>& commands);
+
+  std::string path(const std::string& relative) const { return work_ / relative; }
+
+  testing_support::TempDir work_;
+  std::string board_;
+  std::unique_ptr<Terminal> terminal_;
+};
+
+}  // namespace menu_test
