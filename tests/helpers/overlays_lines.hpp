@@ -1,7 +1,7 @@
 #pragma once
 
-// Overlays lines for the tests that hold the parser to a reference: the documented examples,
-// lines drawn from pieces of every kind, and lines of nested joins.
+// Overlays lines for the tests that hold the parser to a reference: sample lines, lines drawn from
+// pieces of every kind, and lines of nested joins.
 
 #include <random>
 #include <string>
@@ -9,8 +9,9 @@
 
 namespace overlays_lines {
 
-// The lines of the documented examples.
-inline const std::vector<std::string> kExampleLines = {
+// Lines that each show a rule of the line: every kind of token, tokens out of order, none at
+// all, a token inside a word, a frequency inside a profile, repeats.
+inline const std::vector<std::string> kSampleLines = {
     "1416GHz profile-ver2 uart3 spi1 i2c1-fast-mode i2c3-fast-mode",
     "i2c3-fast-mode uart3 1200GHz",
     "uart3 i2c2-fast-mode",
@@ -47,9 +48,9 @@ inline const std::vector<std::string> kSplittable = {
     "i2c1-fast-mode", "i2c2-fast-mode", "i2c3-fast-mode",
 };
 
-// The example lines, then `count` lines of up to 24 pieces drawn with a fixed seed.
+// The sample lines, then `count` lines of up to 24 pieces drawn with a fixed seed.
 inline std::vector<std::string> PieceLines(int count) {
-  std::vector<std::string> lines = kExampleLines;
+  std::vector<std::string> lines = kSampleLines;
   std::mt19937 random(20240611);  // fixed, so every run sees the same lines
   for (int i = 0; i < count; ++i) {
     const std::size_t pieces = random() % 24;
