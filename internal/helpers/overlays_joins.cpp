@@ -24,6 +24,8 @@ using overlays::IsSpace;
 
 // Room for the longest literal on either side of a join.
 constexpr std::size_t kMaxLiteral = 16;
+static_assert(overlays::kProfilePrefix.size() <= kMaxLiteral);
+static_assert(overlays::kI2CTokens[0].size() <= kMaxLiteral);
 
 Node advance(const JoinedText& text, Node node, std::size_t steps) {
   for (; steps > 0; --steps) node = text.Next(node);

@@ -14,6 +14,12 @@ namespace {
 
 constexpr int kCannotChangeRoot = 77;
 
+#ifdef DRUSK_STATIC_EXE
+constexpr const char* kStaticExe = DRUSK_STATIC_EXE;
+#else
+constexpr const char* kStaticExe = nullptr;
+#endif
+
 // Runs the program at `tree`/drusk-control with `tree` as the root directory and no words at all
 // in its argument list, not even its name; what it writes goes to `tree`/out and `tree`/err.
 // Gives the exit status, -1 after a signal, or kCannotChangeRoot.
@@ -46,19 +52,17 @@ int runWithEmptyArgv(const testing_support::TempDir& tree) {
 // Older kernels start a program with argc 0 when its argument list is empty (newer ones pass one
 // empty word); either way it runs as if no words followed its name.
 TEST(Entry, AnEmptyArgumentListIsNoArguments) {
-#ifndef DRUSK_STATIC_EXE
-  GTEST_SKIP() << "needs a static drusk-control that this machine runs itself";
-#else
+  if (kStaticExe == nullptr) {
+    GTEST_SKIP() << "needs a static drusk-control that this machine runs itself";
+  }
   testing_support::TempDir tree;
   testing_support::CopyExampleBoard(tree.Path());
-  testing_support::WriteFile(tree / "drusk-control", testing_support::ReadFile(DRUSK_STATIC_EXE),
-                             0755);
+  testing_support::WriteFile(tree / "drusk-control", testing_support::ReadFile(kStaticExe), 0755);
   const int status = runWithEmptyArgv(tree);
   if (status == kCannotChangeRoot) GTEST_SKIP() << "changing the root directory is not permitted";
   EXPECT_EQ(testing_support::ReadFile(tree / "err"), "");
   EXPECT_EQ(testing_support::ReadFile(tree / "out"), cli_texts::kRootHelp);
   EXPECT_EQ(status, 0);
-#endif
 }
 
 }  // namespace
