@@ -44,7 +44,7 @@ def main():
         times[int(size)] = min(times.get(int(size), run["cpu_time"]), run["cpu_time"])
 
     failed = False
-    print(f"{'case':22} {'entries':>9} {'cpu ms':>10} {'x input':>8} {'x time':>8}  verdict")
+    print(f"{'case':26} {'size':>9} {'cpu ms':>10} {'x input':>8} {'x time':>8}  verdict")
     for name, times in series.items():
         sizes = sorted(times)
         for smaller, larger in zip(sizes, sizes[1:]):
@@ -52,7 +52,7 @@ def main():
             cost = times[larger] / times[smaller]
             ok = cost <= growth * args.slack
             failed |= not ok
-            print(f"{name:22} {larger:9d} {times[larger]:10.3f} {growth:8.0f} {cost:8.2f}  "
+            print(f"{name:26} {larger:9d} {times[larger]:10.3f} {growth:8.0f} {cost:8.2f}  "
                   f"{'ok' if ok else 'SUPERLINEAR'}")
     sys.exit(1 if failed else 0)
 

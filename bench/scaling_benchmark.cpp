@@ -1,6 +1,7 @@
 // How the cost of loading and rewriting the two file-backed stores grows with the size of their
-// files: every case runs at ten, a hundred, ... times as many entries, and bench/check_scaling.py
-// checks that ten times the input never costs much more than ten times the time.
+// files, and of parsing the overlays line with its length: every case runs at ten, a hundred, ...
+// times as many entries or bytes, and bench/check_scaling.py checks that ten times the input never
+// costs much more than ten times the time.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
@@ -12,8 +13,10 @@
 #include <limits>
 #include <string>
 
+#include "internal/helpers/overlays_parser.hpp"
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
+#include "tests/helpers/overlays_lines.hpp"
 
 namespace {
 
@@ -138,8 +141,44 @@ void ControlSet(benchmark::State& state) {
   for (auto _ : state) orAbort(store.SetCustomPort(1, "spi2"));
 }
 
+// An overlays line of about `bytes` bytes as a board has it, with many interfaces.
+std::string plainOverlays(std::int64_t bytes) {
+  std::string line = "1368GHz profile-ver1";
+  while (static_cast<std::int64_t>(line.size()) < bytes) line += " uart3 spi1";
+  return line + " i2c1-fast-mode";
+}
+
+void parseOverlays(benchmark::State& state, const std::string& line) {
+  state.SetComplexityN(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(orAbort(helpers::ParseOverlays(line)));
+}
+
+// Parsing an overlays line: tokens side by side.
+void OverlaysParse(benchmark::State& state) {
+  parseOverlays(state, plainOverlays(state.range(0)));
+}
+
+// Parsing a line of frequencies nested in each other: each deletion joins the next one.
+void OverlaysNestedFrequencies(benchmark::State& state) {
+  parseOverlays(state,
+                overlays_lines::NestedFrequencies(static_cast<std::size_t>(state.range(0) / 4)));
+}
+
+// Parsing a line of tokens nested so that most deletions need another round of all five kinds.
+void OverlaysNestedAcrossRounds(benchmark::State& state) {
+  parseOverlays(state,
+                overlays_lines::NestedAcrossRounds(static_cast<std::size_t>(state.range(0) / 12)));
+}
+
+// The largest files (2.6 MB of boot environment, 3.8 MB of control file at 10^5 entries) stay
+// within the stores' bound of 16 MiB, which files of 10^6 entries would pass.
 void entries(benchmark::internal::Benchmark* benchmark) {
-  benchmark->RangeMultiplier(10)->Range(100, 1'000'000)->Unit(benchmark::kMillisecond);
+  benchmark->RangeMultiplier(10)->Range(100, 100'000)->Unit(benchmark::kMillisecond);
+  benchmark->Complexity(benchmark::oN);
+}
+
+void lineBytes(benchmark::internal::Benchmark* benchmark) {
+  benchmark->RangeMultiplier(10)->Range(1000, 10'000'000)->Unit(benchmark::kMillisecond);
   benchmark->Complexity(benchmark::oN);
 }
 
@@ -154,6 +193,9 @@ BENCHMARK(EnvExpandReferences)->Apply(references);
 BENCHMARK(EnvSet)->Apply(entries);
 BENCHMARK(ControlLoad)->Apply(entries);
 BENCHMARK(ControlSet)->Apply(entries);
+BENCHMARK(OverlaysParse)->Apply(lineBytes);
+BENCHMARK(OverlaysNestedFrequencies)->Apply(lineBytes);
+BENCHMARK(OverlaysNestedAcrossRounds)->Apply(lineBytes);
 
 }  // namespace
 

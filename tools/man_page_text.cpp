@@ -102,8 +102,9 @@ std::string exitStatus() {
                      "flag, too few arguments, an invalid log level): the parser prints the "
                      "error and the usage on standard error, and the status stays 0.")) +
          tagged(ManBold("1"),
-                Roff("A file could not be loaded, an argument could not be converted, or the "
-                     "command's operation failed. One line with the local date and time and the "
+                Roff("A file could not be loaded, an argument could not be converted, the "
+                     "command's operation failed, or its output could not be written. One line "
+                     "with the local date and time and the "
                      "message is printed on standard error; what a set command wrote before the "
                      "failure stays written."));
 }

@@ -1,9 +1,9 @@
-#include <span>
-
 #include "internal/config/config.hpp"
 #include "internal/startup/startup.hpp"
+#include "internal/util/arguments.hpp"
+#include "internal/util/fatal.hpp"
 
 int main(int argc, char** argv) {
-  return startup::Run(config::DefaultConfig(),
-                      std::span(argv + 1, static_cast<std::size_t>(argc - 1)));
+  util::FailOnAllocationFailure();
+  return startup::Run(config::DefaultConfig(), util::ArgumentsAfterProgramName(argc, argv));
 }

@@ -36,8 +36,8 @@ struct Match {
 std::vector<Match> FindAll(OverlaysPattern pattern, std::string_view text);
 
 // The record for an overlays line; composing it gives a line that parses back to the same
-// record. Every text is accepted; the error result is kept for callers that pass failures up,
-// and is never set.
+// record. Every line is accepted (fails only beyond 4 GiB, which no file read here can hold), in
+// time linear in its length.
 std::expected<entity::Overlays, util::Error> ParseOverlays(std::string_view overlays);
 
 }  // namespace helpers

@@ -72,7 +72,7 @@ std::expected<void, Error> DruskStorage::WriteThrottlingProfile(const std::strin
 }
 
 std::expected<std::string, Error> DruskStorage::readFile(const std::string& path) {
-  return util::ReadFile(path);
+  return util::ReadFile(path, kMaxStateFileBytes);
 }
 
 std::expected<void, Error> DruskStorage::writeFile(const std::string& path,

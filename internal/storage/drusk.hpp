@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <string>
 
@@ -10,6 +11,10 @@
 namespace storage {
 
 using util::Error;
+
+// The largest state file that is read (1 MiB): a value is a few bytes, and a file bound to an
+// endless device such as /dev/zero must not be read without end.
+inline constexpr std::size_t kMaxStateFileBytes = std::size_t{1} << 20;
 
 // The six one-value state files. Each is read and replaced whole, as an opaque text; a missing
 // state file is never created.

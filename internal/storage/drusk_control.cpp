@@ -7,12 +7,16 @@
 #include "internal/util/read_file.hpp"
 #include "internal/util/replace_file.hpp"
 #include "internal/util/space.hpp"
+#include "internal/yaml/reader.hpp"
 
 namespace storage {
 
 namespace {
 
 constexpr mode_t kNewFileMode = 0666;
+
+// Whatever the store loads, the YAML reader takes.
+static_assert(kMaxControlFileBytes <= yaml::kMaxInputBytes);
 
 // The index of entry `number`, counted from 1, in a list of `size` entries; none outside it.
 std::optional<std::size_t> indexOf(std::int64_t number, std::size_t size) {
@@ -26,7 +30,7 @@ DruskControlStorage::DruskControlStorage(std::string path, entity::DruskControl 
     : path(std::move(path)), druskControl(std::move(druskControl)) {}
 
 std::expected<DruskControlStorage, util::Error> NewDruskControlStorage(const std::string& path) {
-  const auto content = util::ReadFile(path);
+  const auto content = util::ReadFile(path, kMaxControlFileBytes);
   if (!content) return std::unexpected(content.error());
   auto record = DecodeDruskControl(*content);
   if (!record) return std::unexpected(record.error());

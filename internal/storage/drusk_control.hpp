@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -9,6 +10,10 @@
 #include "internal/util/error.hpp"
 
 namespace storage {
+
+// The largest control file that is loaded (16 MiB), far above any real one; a larger file, or one
+// bound to an endless device, is refused instead of exhausting the board.
+inline constexpr std::size_t kMaxControlFileBytes = std::size_t{16} << 20;
 
 // A custom port number outside the list of custom ports.
 inline const util::Error PortUnreachable{"данный порт не доступен"};

@@ -90,7 +90,7 @@ std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key, std:
 }
 
 std::expected<DruskEnvStorage, util::Error> NewDruskEnvStorage(const std::string& path) {
-  const auto content = util::ReadFile(path);
+  const auto content = util::ReadFile(path, kMaxBootEnvironmentBytes);
   if (!content) return std::unexpected(content.error());
   auto document = ini::Read(*content);
   if (!document) return util::Fail(path + ":" + document.error().text);

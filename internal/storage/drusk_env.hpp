@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <string>
@@ -11,6 +12,10 @@
 #include "internal/util/error.hpp"
 
 namespace storage {
+
+// The largest boot environment file that is loaded (16 MiB), far above any real one; a larger
+// file, or one bound to an endless device, is refused instead of exhausting the board.
+inline constexpr std::size_t kMaxBootEnvironmentBytes = std::size_t{16} << 20;
 
 // The boot environment file: the whole document stays in memory for the run and every set
 // writes all of it back to `path`. Only the keys of the default section are used.

@@ -1,8 +1,12 @@
 #include "internal/util/fatal.hpp"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 namespace util {
@@ -11,19 +15,36 @@ namespace {
 
 FatalSink installedSink = nullptr;
 
-std::string timestamp() {
+constexpr std::string_view kOutOfMemory = "Ошибка при выделении памяти: cannot allocate memory\n";
+
+constexpr std::size_t kTimestampSize = 32;
+
+// Writes "YYYY/MM/DD hh:mm:ss " to `text` (kTimestampSize bytes) and gives its length; allocates
+// nothing.
+std::size_t timestamp(char* text) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  char text[32];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S ", &local);
-  return std::string(text, length);
+  return std::strftime(text, kTimestampSize, "%Y/%m/%d %H:%M:%S ", &local);
+}
+
+// Installed as the new-handler: the standard one would throw std::bad_alloc, which no layer
+// catches, and the run would end in SIGABRT.
+void allocationFailed() {
+  char line[kTimestampSize + kOutOfMemory.size()];
+  const std::size_t stampLength = timestamp(line);
+  std::memcpy(line + stampLength, kOutOfMemory.data(), kOutOfMemory.size());
+  std::fflush(stdout);
+  // Nothing is left to report a failed write with.
+  (void)!write(STDERR_FILENO, line, stampLength + kOutOfMemory.size());
+  _exit(1);
 }
 
 }  // namespace
 
 void Fatal(std::string_view message) {
-  std::string line = timestamp();
+  char stamp[kTimestampSize];
+  std::string line(stamp, timestamp(stamp));
   line += message;
   if (line.back() != '\n') line += '\n';
   std::fflush(stdout);
@@ -39,6 +60,10 @@ FatalSink SetFatalSink(FatalSink sink) {
   const FatalSink previous = installedSink;
   installedSink = sink;
   return previous;
+}
+
+void FailOnAllocationFailure() {
+  std::set_new_handler(allocationFailed);
 }
 
 }  // namespace util

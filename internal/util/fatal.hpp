@@ -18,4 +18,9 @@ using FatalSink = void (*)(std::string_view line);
 // replaces.
 FatalSink SetFatalSink(FatalSink sink);
 
+// From now on, a failed allocation anywhere writes the fatal line "Ошибка при выделении памяти:
+// cannot allocate memory" (without allocating) and ends the process with status 1, where it
+// would otherwise end in an abort.
+void FailOnAllocationFailure();
+
 }  // namespace util

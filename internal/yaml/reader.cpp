@@ -259,8 +259,9 @@ std::expected<void, Error> DocumentBuilder::checkDuplicateKeys(NodeId id) {
   };
   std::vector<Node> keys;
   for (std::size_t i = 0; i < data.length; i += 2) {
+    // Merge keys count too: two "<<" in one mapping are two entries with the same key.
     const Node key = document.node(document.child(data, i));
-    if (key.IsScalar() && !key.IsMergeKey()) keys.push_back(key);
+    if (key.IsScalar()) keys.push_back(key);
   }
   if (keys.size() <= kSmallMapping) {
     for (std::size_t i = 0; i < keys.size(); ++i) {

@@ -22,9 +22,10 @@ inline constexpr std::uint64_t kAliasRatio = 100;
 // Reads the first document of `input` with libyaml's event parser (YAML 1.1). Aliases share the
 // node they refer to, and merge keys are applied by Node::Get and Node::Entries, so memory and
 // time follow the input's size. Fails with the line of the problem on malformed YAML, an unknown
-// anchor, an alias inside the node of its own anchor, two equal scalar keys in one mapping, a
-// merge key whose value is not a mapping or a sequence of mappings, nesting deeper than
-// kMaxDepth, and excessive aliasing ("billion laughs"). Later documents are not read.
+// anchor, an alias inside the node of its own anchor, two equal scalar keys in one mapping (two
+// merge keys included), a merge key whose value is not a mapping or a sequence of mappings,
+// nesting deeper than kMaxDepth, and excessive aliasing ("billion laughs"). Later documents are
+// not read.
 std::expected<Document, util::Error> Parse(std::string_view input);
 
 }  // namespace yaml

@@ -106,6 +106,22 @@ TEST_F(CommandsTest, AValueThatCannotBeWrittenOutIsAFailure) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+// Help and completion scripts count as output too: a script written to a full disk is a failure.
+TEST_F(CommandsTest, HelpAndScriptsThatCannotBeWrittenOutAreAFailure) {
+  const std::string tool = root_ / "drusk-control";
+  testing_support::WriteToolScript(tool, root_.Path());
+  for (const std::string args :
+       {"--help", "help", "help set-pinout", "set-pinout -h", "completion", "completion bash",
+        "completion zsh", "completion fish", "completion powershell",
+        "completion bash --no-descriptions", "__complete get-c", "__complete set-pinout ''"}) {
+    const auto outcome =
+        testing_support::RunProcess("/bin/sh", {"-c", "exec \"$0\" " + args + " >/dev/full", tool});
+    EXPECT_EQ(FatalMessage(outcome.err), "Ошибка при выводе: write stdout: no space left on device")
+        << args;
+    EXPECT_EQ(outcome.status, 1) << args;
+  }
+}
+
 TEST_F(CommandsTest, StateFileCommandsWorkOnRealFiles) {
   ASSERT_EQ(run({"set-boot-message", "true", "ignored"}).status, 0);
   EXPECT_EQ(ReadFile(path("etc/drusk-control/drusk-boot-message")), "true");

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +12,7 @@
 
 #include "internal/helpers/overlays_parser.hpp"
 #include "internal/util/quote.hpp"
+#include "tests/helpers/overlays_lines.hpp"
 
 namespace {
 
@@ -138,47 +138,10 @@ std::string Describe(const Overlays& record) {
          util::QuoteList(record.Interfaces) + " " + util::QuoteList(record.I2CFastMode);
 }
 
-// The lines of the documented examples.
-const std::vector<std::string> kExampleLines = {
-    "1416GHz profile-ver2 uart3 spi1 i2c1-fast-mode i2c3-fast-mode",
-    "i2c3-fast-mode uart3 1200GHz",
-    "uart3 i2c2-fast-mode",
-    "1200GHz i2c2-fast-mode",
-    "1200GHz i2c1-fast-mode",
-    "",
-    "1008GHz uart3 1416GHz",
-    "ai2c1-fast-modeb",
-    "profile-ver1200GHz",
-    "1.2GHz uart3",
-};
-
-// Pieces that generated lines are made of: every separator and near-separator, digits, the
-// special tokens whole and in fragments, look-alikes, non-ASCII letters and bytes that are not
-// UTF-8.
-// clang-format off
-const std::vector<std::string> kPieces = {
-    " ", " ", "\t", "\n", "\f", "\r", "\v",
-    "0", "1", "2", "3", "8", "12", "1416",
-    "GHz", "GHz", "ghz", "G", "Hz", "GH", "z",
-    "profile-ver", "profile-ver", "profile-", "profile", "-ver", "ver", "p",
-    "i2c1-fast-mode", "i2c2-fast-mode", "i2c3-fast-mode", "i2c", "i2c1", "i2c2", "i2c3",
-    "-fast-mode", "-fast", "-mode", "fast-mode", "i2c4-fast-mode", "I2C1-fast-mode", "c1-fast-mode",
-    "uart3", "spi1", ".", "-",
-    "Я", "порт", "\u00a0", "\u0085", "\u3000",
-    "\x80", "\xFF", "\xC3", "\xA0", "\x85",
-};
-// clang-format on
-
-// Example lines first, then many lines drawn from kPieces with a fixed seed.
+// Lines of pieces of every kind, then lines of nested joins.
 std::vector<std::string> GenerateCorpus() {
-  std::vector<std::string> lines = kExampleLines;
-  std::mt19937 random(20240611);  // fixed, so every run sees the same lines
-  for (int i = 0; i < 20000; ++i) {
-    const std::size_t pieces = random() % 24;
-    std::string line;
-    for (std::size_t p = 0; p < pieces; ++p) line += kPieces[random() % kPieces.size()];
-    lines.push_back(std::move(line));
-  }
+  std::vector<std::string> lines = overlays_lines::PieceLines(20000);
+  for (std::string& line : overlays_lines::NestedLines(5000)) lines.push_back(std::move(line));
   return lines;
 }
 

@@ -123,7 +123,9 @@ testing::AssertionResult MenuTest::BackToMainMenu(const std::vector<std::string>
 
 int MenuTest::ExitStatus() {
   // The shell creates the file before it writes the status.
-  const auto status = [&] { return util::ReadFile(path("status")).value_or(""); };
+  const auto status = [&] {
+    return util::ReadFile(path("status"), testing_support::kMaxTestFileBytes).value_or("");
+  };
   if (!Eventually([&] { return !status().empty(); })) return -1;
   return std::stoi(status());
 }

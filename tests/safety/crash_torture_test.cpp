@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/storage/drusk.hpp"
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
 #include "internal/util/read_file.hpp"
@@ -112,7 +113,7 @@ std::string loadFailure(const std::string& root, const std::string& file) {
     const auto control = storage::NewDruskControlStorage(path);
     return control ? "" : control.error().text;
   }
-  const auto state = util::ReadFile(path);
+  const auto state = util::ReadFile(path, storage::kMaxStateFileBytes);
   return state ? "" : state.error().text;
 }
 

@@ -325,17 +325,26 @@ TEST(DruskControlStorage, HostileFilesFailToLoad) {
   EXPECT_EQ(loaded.error().text, "yaml: line 1: collections nest deeper than 1000 levels");
 }
 
-TEST(DruskControlStorage, ALargeFileLoads) {
+// The largest file that fits the bound loads; one more item is refused.
+TEST(DruskControlStorage, ALargeFileLoadsUpToTheBound) {
   TempDir dir;
-  std::string content = "custom_pinout:\n";
-  const std::size_t items = 3'000'000;
-  content.reserve(items * 16);
-  for (std::size_t i = 0; i < items; ++i) content += "    - uart3 spi\n";
+  const std::string header = "custom_pinout:\n";
+  const std::string item = "    - uart3 spi\n";
+  const std::size_t items = (storage::kMaxControlFileBytes - header.size()) / item.size();
+  std::string content = header;
+  content.reserve(storage::kMaxControlFileBytes + item.size());
+  for (std::size_t i = 0; i < items; ++i) content += item;
   WriteFile(dir / "large.yml", content);
   auto loaded = NewDruskControlStorage(dir / "large.yml");
   ASSERT_TRUE(loaded.has_value()) << loaded.error().text;
   EXPECT_EQ(loaded->GetCustomPort(static_cast<std::int64_t>(items)), "uart3 spi");
   EXPECT_FALSE(loaded->GetCustomPort(static_cast<std::int64_t>(items) + 1).has_value());
+
+  WriteFile(dir / "large.yml", content + item);
+  auto refused = NewDruskControlStorage(dir / "large.yml");
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text,
+            "read " + (dir / "large.yml") + ": file too large (more than 16 MiB)");
 }
 
 TEST(DruskControlStorage, AFailedWriteKeepsTheNewValueInTheRecord) {

@@ -86,6 +86,16 @@ TEST_F(DruskStorageTest, ReadsContentUnchanged) {
   }
 }
 
+TEST_F(DruskStorageTest, ReadsUpToOneMebibyte) {
+  const std::string largest(storage::kMaxStateFileBytes, '1');
+  WriteFile(PinoutPath(), largest);
+  EXPECT_EQ(store.ReadPinout(), largest);
+  WriteFile(PinoutPath(), largest + "1");
+  const auto refused = store.ReadPinout();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text, "read " + PinoutPath() + ": file too large (more than 1 MiB)");
+}
+
 TEST_F(DruskStorageTest, WriteReplacesWholeContentAndAddsNothing) {
   struct Case {
     std::string before;

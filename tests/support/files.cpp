@@ -35,7 +35,7 @@ void WriteFile(const std::string& path, const std::string& content, mode_t mode)
 }
 
 std::string ReadFile(const std::string& path) {
-  auto content = util::ReadFile(path);
+  auto content = util::ReadFile(path, kMaxTestFileBytes);
   if (!content) {
     ADD_FAILURE() << content.error().text;
     return "";

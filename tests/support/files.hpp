@@ -2,9 +2,13 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <string>
 
 namespace testing_support {
+
+// The most that a test reads of one file: far more than any test writes.
+inline constexpr std::size_t kMaxTestFileBytes = std::size_t{1} << 30;
 
 // A fresh directory under the system's temporary directory, removed with its content at the end.
 class TempDir {

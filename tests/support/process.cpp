@@ -74,8 +74,8 @@ Outcome StartedProcess::Wait() {
   Outcome outcome;
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   // A process killed early may not have opened its streams yet.
-  outcome.out = util::ReadFile(*streams_ / "out").value_or("");
-  outcome.err = util::ReadFile(*streams_ / "err").value_or("");
+  outcome.out = util::ReadFile(*streams_ / "out", kMaxTestFileBytes).value_or("");
+  outcome.err = util::ReadFile(*streams_ / "err", kMaxTestFileBytes).value_or("");
   return outcome;
 }
 
@@ -127,6 +127,10 @@ void WriteToolScript(const std::string& path, const std::string& root) {
   std::vector<std::string> command = builtProgramCommand(DRUSK_ROOTED_EXE);
   command.push_back(root);
   WriteFile(path, "#!/bin/sh\nexec " + shellCommandLine(command) + " \"$@\"\n", 0755);
+}
+
+bool UnderEmulator() {
+  return builtProgramCommand("").size() > 1;
 }
 
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args) {

@@ -61,6 +61,9 @@ Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::st
 // the script's own arguments, as the program installed on that board would run.
 void WriteToolScript(const std::string& path, const std::string& root);
 
+// Whether programs of this build run through an emulator (a cross build).
+bool UnderEmulator();
+
 // Runs drusk-control with its eight paths placed under `root`.
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args);
 

@@ -1,5 +1,7 @@
 #include "internal/util/fatal.hpp"
 
+#include <cstddef>
+#include <new>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -45,6 +47,22 @@ TEST(Fatal, ASinkThatReturnsStillEndsTheProcess) {
         util::Fatal("x");
       },
       testing::ExitedWithCode(1), "^$");
+}
+
+// The standard new-handler would throw std::bad_alloc, and nothing catching it, abort.
+TEST(Fatal, AFailedAllocationEndsWithTheFatalLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reports an impossible allocation itself";
+#endif
+  volatile std::size_t impossible = std::size_t{1} << 62;
+  EXPECT_EXIT(
+      {
+        util::FailOnAllocationFailure();
+        (void)::operator new(impossible);
+      },
+      testing::ExitedWithCode(1),
+      "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} Ошибка при выделении памяти: "
+      "cannot allocate memory\n$");
 }
 
 }  // namespace

@@ -102,8 +102,7 @@ TEST(Parse, MergeKeysAsYamlDefinesThem) {
       "list: {<<: [*more, *base]}\n"
       "chain: {<<: {<<: *base, w: 0}}\n"
       "quoted: {'<<': *base}\n"
-      "tagged: {!!merge x: *base}\n"
-      "twice: {<<: *base, <<: *more}\n");
+      "tagged: {!!merge x: *base}\n");
   const Node root = rootOf(document);
   auto value = [&](const char* mapping, const char* key) -> std::string {
     const auto found = root.Get(mapping)->Get(key);
@@ -119,8 +118,6 @@ TEST(Parse, MergeKeysAsYamlDefinesThem) {
   EXPECT_EQ(value("quoted", "x"), "<absent>");
   EXPECT_TRUE(root.Get("quoted")->Get("<<")->IsMapping());
   EXPECT_EQ(value("tagged", "y"), "2");
-  EXPECT_EQ(value("twice", "y"), "2");
-  EXPECT_EQ(value("twice", "z"), "30");
 
   std::vector<std::string> keys;
   for (const auto& [key, entry] : root.Get("one")->Entries()) {
@@ -171,6 +168,11 @@ TEST(Parse, FailsWithTheLineOfTheProblem) {
        "yaml: line 2: a merge key needs a mapping or a sequence of mappings as its value"},
       {"a:\n  <<: ~\n",
        "yaml: line 2: a merge key needs a mapping or a sequence of mappings as its value"},
+      // Two merge keys are two entries with the same key, whether bare or quoted.
+      {"b: &b {x: 1}\nm:\n  <<: *b\n  <<: *b\n",
+       "yaml: line 4: mapping key \"<<\" already defined at line 3"},
+      {"b: &b {x: 1}\nm: {'<<': 1, <<: *b}\n",
+       "yaml: line 2: mapping key \"<<\" already defined at line 2"},
   };
   for (const Failure& failure : failures) {
     const auto document = Parse(failure.input);

@@ -38,7 +38,8 @@ extern cmdline::Command& CmdSetI2CFastMode;
 void RegisterCommands();
 
 // Runs RootCmd once against `args` (the words after the program name). A failure that the
-// parser reports does not change the exit status, so its result is dropped.
+// parser reports does not change the exit status, so its result is dropped; output that could
+// not be written to standard output ends the process with a fatal line.
 void Start(std::span<const std::string> args);
 
 // Whether Start would run a command that may change files for `args`: a set command whose help

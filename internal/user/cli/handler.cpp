@@ -25,6 +25,15 @@ std::int64_t NumberOrExit(std::string_view argumentName, const std::string& argu
   return *number;
 }
 
+std::uint8_t LevelOrExit(std::string_view argumentName, const std::string& argument) {
+  const auto level = util::ParseUint8(argument);
+  if (!level) {
+    FatalWith("Ошибка преобразования " + std::string(argumentName) + " в целое число:",
+              level.error());
+  }
+  return *level;
+}
+
 bool FlagOrExit(std::string_view argumentName, const std::string& argument) {
   const auto flag = util::ParseBool(argument);
   if (!flag)

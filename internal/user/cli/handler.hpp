@@ -34,6 +34,10 @@ std::int64_t NumberOrExit(std::string_view argumentName, const std::string& argu
 // of the process with the message naming the argument.
 bool FlagOrExit(std::string_view argumentName, const std::string& argument);
 
+// The argument read as a kernel log level (an unsigned 8-bit decimal), or the end of the process
+// with the message naming the argument.
+std::uint8_t LevelOrExit(std::string_view argumentName, const std::string& argument);
+
 // Prints a get command's value and a line break on standard output.
 void PrintValue(std::string_view text);
 void PrintValue(bool flag);

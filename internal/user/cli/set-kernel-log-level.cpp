@@ -22,8 +22,10 @@ std::expected<void, util::Error> validateLogLevel(const cmdline::Command&,
   return {};
 }
 
+// The validator has accepted the level already; the handler still checks what it reads rather
+// than trust a check made elsewhere.
 void run(const cmdline::Call& call) {
-  const std::uint8_t level = *util::ParseUint8(call.args[0]);
+  const std::uint8_t level = LevelOrExit("log-level", call.args[0]);
   ValueOrExit(call, Model->SetKernelLogLevel(level));
 }
 

@@ -1,0 +1,103 @@
+// Files that would make a plain read hang or run out of memory end the run at once with a fatal
+// line: a FIFO without a writer, a file bound to /dev/zero, a huge sparse file, and an input that
+// needs more memory than the run may have.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fatal.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+using testing_support::FatalMessage;
+
+const std::string kStateFile = "etc/drusk-control/drusk-boot-message";
+const std::string kControlFile = "etc/drusk-control/drusk-control.yml";
+const std::string kEnvFile = "boot/druskEnv.txt";
+
+const std::string kStateFailure = "При выполнении команды get-boot-message произошла ошибка: ";
+const std::string kControlFailure = "Ошибка при создании хранилища druskControlStorage: ";
+const std::string kEnvFailure = "Ошибка при создании хранилища druskEnvStorage: ";
+
+class EndlessInputTest : public testing::Test {
+ protected:
+  EndlessInputTest() { testing_support::CopyExampleBoard(root_.Path()); }
+
+  std::string path(const std::string& relative) const { return root_ / relative; }
+
+  // Puts a symbolic link to `target` in place of the board file `relative`.
+  void linkTo(const std::string& relative, const std::string& target) const {
+    ASSERT_EQ(std::remove(path(relative).c_str()), 0);
+    ASSERT_EQ(symlink(target.c_str(), path(relative).c_str()), 0);
+  }
+
+  // Puts a FIFO that nobody writes to in place of the board file `relative`.
+  void fifoFor(const std::string& relative) const {
+    ASSERT_EQ(std::remove(path(relative).c_str()), 0);
+    ASSERT_EQ(mkfifo(path(relative).c_str(), 0644), 0);
+  }
+
+  void expectFatal(const std::vector<std::string>& args, const std::string& message) const {
+    const auto outcome = testing_support::RunTool(root_.Path(), args);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(FatalMessage(outcome.err), message);
+    EXPECT_EQ(outcome.status, 1);
+  }
+
+  testing_support::TempDir root_;
+};
+
+TEST_F(EndlessInputTest, AFileBoundToDevZeroIsRefusedAtItsBound) {
+  linkTo(kStateFile, "/dev/zero");
+  expectFatal({"get-boot-message"},
+              kStateFailure + "read " + path(kStateFile) + ": file too large (more than 1 MiB)");
+  linkTo(kControlFile, "/dev/zero");
+  expectFatal({"--help"}, kControlFailure + "read " + path(kControlFile) +
+                              ": file too large (more than 16 MiB)");
+}
+
+TEST_F(EndlessInputTest, AHugeSparseFileIsRefusedBeforeReading) {
+  const int fd = open(path(kEnvFile).c_str(), O_WRONLY | O_TRUNC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, off_t{3} << 30), 0);
+  close(fd);
+  expectFatal({"get-console"},
+              kEnvFailure + "read " + path(kEnvFile) + ": file too large (more than 16 MiB)");
+}
+
+// A plain open waits for a writer; the run says instead that reading would have to wait.
+TEST_F(EndlessInputTest, AFifoWithoutWriterIsAnErrorNotAWait) {
+  fifoFor(kStateFile);
+  expectFatal({"get-boot-message"},
+              kStateFailure + "read " + path(kStateFile) + ": resource temporarily unavailable");
+  fifoFor(kControlFile);
+  expectFatal({"get-console"}, kControlFailure + "read " + path(kControlFile) +
+                                   ": resource temporarily unavailable");
+}
+
+TEST_F(EndlessInputTest, RunningOutOfMemoryEndsInAFatalLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  if (testing_support::UnderEmulator()) GTEST_SKIP() << "the limit would bind the emulator too";
+  // Within the size bound, but the value alone needs most of the 20 MiB of address space.
+  testing_support::WriteFile(path(kEnvFile),
+                             "console=serial\nbig=" + std::string(std::size_t{15} << 20, 'a'));
+  const std::string tool = root_ / "drusk-control";
+  testing_support::WriteToolScript(tool, root_.Path());
+  const auto outcome = testing_support::RunProcess(
+      "/bin/sh", {"-c", "ulimit -v 20480 && exec \"$0\" get-console", tool});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(FatalMessage(outcome.err), "Ошибка при выделении памяти: cannot allocate memory");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+}  // namespace
