@@ -1,6 +1,6 @@
 #pragma once
 
-#include "internal/model/drusk_control.hpp"
+#include "internal/model/stores.hpp"
 #include "internal/user/cli/board_choices.hpp"
 
 namespace model {

@@ -4,88 +4,64 @@
 #include <expected>
 #include <string>
 
-#include "internal/entity/overlays.hpp"
+#include "internal/model/stores.hpp"
 #include "internal/user/cli/model.hpp"
-#include "internal/util/error.hpp"
 
 namespace model {
 
-using util::Error;
-
-// The six state files, each read and replaced whole.
-class DruskStorage {
- public:
-  virtual ~DruskStorage() = default;
-
-  virtual std::expected<std::string, Error> ReadBoardVersion() = 0;
-  virtual std::expected<std::string, Error> ReadBootMessage() = 0;
-  virtual std::expected<std::string, Error> ReadJumperStatus() = 0;
-  virtual std::expected<std::string, Error> ReadMaximumFrequency() = 0;
-  virtual std::expected<std::string, Error> ReadPinout() = 0;
-  virtual std::expected<std::string, Error> ReadThrottlingProfile() = 0;
-  virtual std::expected<void, Error> WriteBoardVersion(const std::string& data) = 0;
-  virtual std::expected<void, Error> WriteBootMessage(const std::string& data) = 0;
-  virtual std::expected<void, Error> WriteJumperStatus(const std::string& data) = 0;
-  virtual std::expected<void, Error> WriteMaximumFrequency(const std::string& data) = 0;
-  virtual std::expected<void, Error> WritePinout(const std::string& data) = 0;
-  virtual std::expected<void, Error> WriteThrottlingProfile(const std::string& data) = 0;
-};
-
-// The boot environment file; each set rewrites the file before it returns.
-class DruskEnvStorage {
- public:
-  virtual ~DruskEnvStorage() = default;
-
-  virtual std::expected<std::string, Error> GetConsole() = 0;
-  virtual std::expected<std::uint8_t, Error> GetKernelLogLevel() = 0;
-  // A new record parsed from the overlays line; it always has three I2C entries.
-  virtual std::expected<entity::Overlays, Error> GetOverlays() = 0;
-  virtual std::expected<void, Error> SetConsole(const std::string& console) = 0;
-  virtual std::expected<void, Error> SetKernelLogLevel(std::uint8_t level) = 0;
-  virtual std::expected<void, Error> SetOverlays(const entity::Overlays& overlays) = 0;
-};
-
-// The control file; numbers count from 1 and each set rewrites the file before it returns.
-class DruskControlStorage {
- public:
-  virtual ~DruskControlStorage() = default;
-
-  virtual std::expected<std::string, Error> GetCustomPort(std::int64_t port) = 0;
-  // The non-empty custom ports joined by blanks, trimmed.
-  virtual std::expected<std::string, Error> GetCustomPorts() = 0;
-  virtual std::expected<bool, Error> GetI2CFastMode(std::int64_t i2cOrder) = 0;
-  virtual std::expected<std::string, Error> GetPinout(std::int64_t pinout) = 0;
-  virtual std::expected<void, Error> SetCustomPort(std::int64_t port,
-                                                   const std::string& _interface) = 0;
-  virtual std::expected<void, Error> SetI2CFastMode(std::int64_t i2cOrder, bool fastMode) = 0;
-};
-
 // The settings model: decides which files carry each setting and in which order they change.
+// It holds nothing of its own and asks the stores afresh on every call. Errors pass up unchanged;
+// the first failing step ends an operation and leaves what earlier steps wrote.
 class DruskControlModel final : public cli::DruskControlModel {
  public:
   DruskControlModel(DruskControlStorage& druskControlStorage, DruskEnvStorage& druskEnvStorage,
                     DruskStorage& druskStorage);
 
+  // Reads the board-version state file.
   std::expected<std::string, Error> GetBoardVersion() override;
+  // Reads the boot-message state file.
   std::expected<std::string, Error> GetBootMessage() override;
+  // Reads "console" of the boot environment.
   std::expected<std::string, Error> GetConsole() override;
+  // Reads custom port group `customPort` of the control file.
   std::expected<std::string, Error> GetCustomPort(std::int64_t customPort) override;
+  // Reads the frequency state file.
   std::expected<std::string, Error> GetFreq() override;
+  // Reads the control file's flag for bus `i2cOrder`, whatever the overlays line holds.
   std::expected<bool, Error> GetI2CFastMode(std::int64_t i2cOrder) override;
+  // True exactly when the jumper state file holds the single byte "1".
   std::expected<bool, Error> GetJumper() override;
+  // Reads "loglevel" of the boot environment.
   std::expected<std::uint8_t, Error> GetKernelLogLevel() override;
+  // Reads the pin-out state file: what the last SetPinout stored, whatever the overlays line holds.
   std::expected<std::string, Error> GetPinout() override;
+  // Reads the throttling-profile state file.
   std::expected<std::string, Error> GetThrottlingProfile() override;
+  // Writes the board-version state file, and nothing else.
   std::expected<void, Error> SetBoardVersion(const std::string& versionBoard) override;
+  // Writes the boot-message state file, and nothing else.
   std::expected<void, Error> SetBootMessage(const std::string& bootMessage) override;
+  // Writes "console" into the boot environment file, and nothing else.
   std::expected<void, Error> SetConsole(const std::string& console) override;
+  // Writes the control file only: the overlays line and the pin-out state file stay as they are.
   std::expected<void, Error> SetCustomPort(std::int64_t customPort,
                                            const std::string& _interface) override;
+  // Writes the overlays line (its frequency token changes only for the four known texts), then
+  // `freq` as it is into the frequency state file; a failure there leaves the new line.
   std::expected<void, Error> SetFreq(const std::string& freq) override;
+  // Reads the overlays line (a failure writes nothing), writes the flag into the control file,
+  // then the line with all three I2C tokens rebuilt from it; a later failure leaves the new flag.
   std::expected<void, Error> SetI2CFastMode(std::int64_t i2cOrder, bool i2cFastMode) override;
+  // Writes "1" or "0", without a line end, into the jumper state file.
   std::expected<void, Error> SetJumper(bool status) override;
+  // Writes "loglevel" into the boot environment file, and nothing else.
   std::expected<void, Error> SetKernelLogLevel(std::uint8_t kernelLevel) override;
+  // Reads the overlays line and the chosen pin-out (the custom ports for "custom", else a number)
+  // before it writes anything; writes the line with that pin-out's interfaces, then `pinout` as
+  // typed into the pin-out state file; a failure there leaves the new line.
   std::expected<void, Error> SetPinout(const std::string& pinout) override;
+  // Writes the overlays line with the new profile token, then the throttling-profile state file;
+  // a failure there leaves the new line.
   std::expected<void, Error> SetThrottlingProfile(const std::string& throttlingProfile) override;
 
  private:

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "internal/config/config.hpp"
-#include "internal/model/drusk_control.hpp"
+#include "internal/model/stores.hpp"
 #include "internal/util/error.hpp"
 
 namespace storage {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "internal/entity/drusk_control.hpp"
-#include "internal/model/drusk_control.hpp"
+#include "internal/model/stores.hpp"
 #include "internal/util/error.hpp"
 
 namespace storage {

@@ -8,7 +8,7 @@
 
 #include "internal/entity/overlays.hpp"
 #include "internal/ini/document.hpp"
-#include "internal/model/drusk_control.hpp"
+#include "internal/model/stores.hpp"
 #include "internal/util/error.hpp"
 
 namespace storage {
