@@ -5,6 +5,7 @@
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/shells.hpp"
+#include "tests/support/test_names.hpp"
 
 namespace {
 
@@ -107,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         Offer{Shell::zsh, "drusk-control set-c", "set-console\nset-custom-port\n", false},
         Offer{Shell::fish, "drusk-control get-p",
               "get-pinout\tВыводит текущую включенную распиновку\n"},
-        Offer{Shell::fish, "drusk-control set-c", "set-console\nset-custom-port\n", false}));
+        Offer{Shell::fish, "drusk-control set-c", "set-console\nset-custom-port\n", false}),
+    testing_support::NumberedAfterPrint{});
 
 INSTANTIATE_TEST_SUITE_P(
     ValuesFromTheControlFile, ShellOffers,
@@ -129,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
               "1\tuart3 spi1\n2\tuart3 i2c2 pwm1\n3\tuart1 uart2 uart3\ncustom\tuart3 spi1\n"},
         Offer{Shell::fish, "drusk-control get-custom-port 3", "3\tинтерфейс не подключен\n"},
         Offer{Shell::fish, "drusk-control set-kernel-log-level 7", "7\tKERN_DEBUG\n"},
-        Offer{Shell::fish, "drusk-control set-i2c-fast-mode 1 ", "true\nfalse\n", false}));
+        Offer{Shell::fish, "drusk-control set-i2c-fast-mode 1 ", "true\nfalse\n", false}),
+    testing_support::NumberedAfterPrint{});
 
 TEST_F(CompletionTest, ValuesFollowTheBoardsOwnControlFile) {
   WriteFile(board_ / "etc/drusk-control/drusk-control.yml",

@@ -6,6 +6,7 @@
 #include "tests/cli/texts.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/test_names.hpp"
 
 namespace {
 
@@ -94,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
             "Unknown help topic [`no-such-command`]\n" + kRootUsageWithoutFlags},
         Row{{"help", "a`b", "c"},
             "",
-            "Unknown help topic [\"a`b\" `c`]\n" + kRootUsageWithoutFlags}));
+            "Unknown help topic [\"a`b\" `c`]\n" + kRootUsageWithoutFlags}),
+    testing_support::NumberedAfterPrint{});
 
 INSTANTIATE_TEST_SUITE_P(
     UnknownCommands, ParserTest,
@@ -110,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{{"complet"}, "", unknownCommand("complet", {"completion"})},
         Row{{"hel"}, "", unknownCommand("hel", {})},
         Row{{"--help", "bogus"}, "", unknownCommand("bogus", {})},
-        Row{{"порт\x01"}, "", unknownCommand("порт\\x01", {})}));
+        Row{{"порт\x01"}, "", unknownCommand("порт\\x01", {})}),
+    testing_support::NumberedAfterPrint{});
 
 INSTANTIATE_TEST_SUITE_P(
     ArgumentsAndFlags, ParserTest,
@@ -157,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row{{"completion", "bash", "x"},
             "",
             "Error: unknown command \"x\" for \"drusk-control completion bash\"\n" + kBashUsage +
-                "\n"}));
+                "\n"}),
+    testing_support::NumberedAfterPrint{});
 
 TEST(ParserNames, ACopyUnderAnotherNameStillCallsItselfDruskControl) {
   testing_support::TempDir root;

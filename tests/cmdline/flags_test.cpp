@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/test_names.hpp"
+
 namespace {
 
 using cmdline::Command;
@@ -62,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {},
                  "invalid argument \"on\" for \"--no-descriptions\" flag: ParseBool: parsing "
-                 "\"on\": invalid syntax"}));
+                 "\"on\": invalid syntax"}),
+    testing_support::NumberedAfterPrint{});
 
 TEST(FlagsOf, ListsHelpWithTheCommandsOwnFlagsByName) {
   Command command{.use = "zsh",

@@ -8,6 +8,7 @@
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/shells.hpp"
+#include "tests/support/test_names.hpp"
 
 namespace {
 
@@ -106,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                     InstalledOffer{Shell::zsh, "drusk-control set-c",
                                    "set-console\nset-custom-port\n"},
                     InstalledOffer{Shell::fish, "drusk-control get-p",
-                                   "get-pinout\tВыводит текущую включенную распиновку\n"}));
+                                   "get-pinout\tВыводит текущую включенную распиновку\n"}),
+    testing_support::NumberedAfterPrint{});
 
 TEST_F(InstallTest, ManFindsThePage) {
   const auto outcome =

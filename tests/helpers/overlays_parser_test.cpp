@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/util/space.hpp"
+#include "tests/support/test_names.hpp"
 
 namespace {
 
@@ -87,7 +88,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "profile-ver1 x i2c3-fast-mode"},
         Example{"1200GHi2c2-fast-modez i2c!-fastprofile-ver-mode",
                 {"1200GHz", "profile-ver-mode", {"i2c!-fast"}, {"", kI2C2, ""}},
-                "1200GHz profile-ver-mode i2c!-fast i2c2-fast-mode"}));
+                "1200GHz profile-ver-mode i2c!-fast i2c2-fast-mode"}),
+    testing_support::NumberedAfterPrint{});
 
 TEST(OverlaysString, ComposesRecordsThatTheModelChanged) {
   Overlays several{"1368GHz", "profile-ver1", {"uart3 spi1"}, {}};
