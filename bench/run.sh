@@ -5,10 +5,8 @@
 # script, for example --pairs 1000 or --json results.json. Installs what it needs when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib/packages.sh
 
-need_packages cmake ninja-build g++ gcc libyaml-dev libgtest-dev libgmock-dev libre2-dev \
-  libbenchmark-dev valgrind python3
+bash scripts/install-packages.sh bench
 
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRUSK_TESTS=ON -DDRUSK_BENCH=ON \

@@ -4,9 +4,9 @@
 # scripts, the example board and Debian's copyright and changelog files, depends on whiptail for
 # the menu, installs nothing under /etc or /boot, its program runs (arm64: under qemu), its manual
 # pages pass the lint and lintian reports no error and no warning.
+# Needs lintian (`scripts/install-packages.sh test` installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib/packages.sh
 deb=$1 arch=$2
 
 fail() {
@@ -69,7 +69,6 @@ sh tests/docs/lint_man_page.sh "$unpacked/drusk-config.1" 'drusk-config --help' 
 
 # Every finding is shown, down to the pedantic ones; an error or a warning fails the check. What
 # the package means to do is overridden in packaging/lintian-overrides, with the reasons.
-need_packages lintian
 lintian --fail-on error,warning --pedantic --display-info "$deb" ||
   fail "lintian reports an error or a warning"
 echo "check-package: $deb is sound"

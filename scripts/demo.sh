@@ -3,9 +3,8 @@
 # reads, a few changes, and the files before and after. Installs what it needs when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib/packages.sh
 
-need_packages cmake ninja-build g++ libyaml-dev
+bash scripts/install-packages.sh build
 
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRUSK_TESTS=OFF >/dev/null
 cmake --build build/release

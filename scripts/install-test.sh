@@ -3,18 +3,16 @@
 # its own dpkg database, then checks in a private mount namespace that man and the bash, zsh and
 # fish completion systems find what it installed where they look, and that the installed program,
 # run under qemu-aarch64, reads and changes a copy of the example board at its fixed paths.
-# Needs root (dpkg, mount namespaces); nothing outside the scratch root is changed.
+# Needs root (dpkg, mount namespaces); nothing outside the scratch root is changed. Installs
+# nothing: `scripts/install-packages.sh test` installs what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib/packages.sh
 deb=$1
 
 fail() {
   echo "install-test: $*" >&2
   exit 1
 }
-
-need_packages dpkg util-linux qemu-user man-db bash-completion zsh fish
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds drusk-control for 64-bit Arm boards and writes its Debian package,
 # build/arm64/drusk-control_VERSION_arm64.deb. With --test it also builds the tests for arm64 and
-# runs them under qemu first. Installs the Debian packages it needs when missing.
+# runs them under qemu first. Installs nothing: `scripts/install-packages.sh arm64` (with --test:
+# `arm64-test`) installs what it needs.
 #   scripts/package-arm64.sh [--test]
+#   DRUSK_WERROR=ON  treat compiler warnings as errors, as CI does
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib/packages.sh
 source scripts/lib/steps.sh
 
 tests=OFF
@@ -16,19 +17,10 @@ case "${1-}" in
 esac
 build=build/arm64
 
-install_arm64_packages() {
-  need_arm64_architecture
-  # qemu runs the arm64 documentation generator at build time, and the tests.
-  need_packages cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64
-  if [ "$tests" = ON ]; then
-    need_packages libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 \
-      libre2-dev:arm64 zsh fish groff-base man-db tmux whiptail shellcheck
-  fi
-}
-
 build_arm64() {
   cmake -S . -B "$build" -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DDRUSK_TESTS="$tests" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DDRUSK_TESTS="$tests" \
+    -DDRUSK_WERROR="${DRUSK_WERROR:-OFF}" >/dev/null
   cmake --build "$build"
 }
 
@@ -37,7 +29,6 @@ package_arm64() {
   (cd "$build" && cpack -G DEB)
 }
 
-step "packages for the arm64 build" install_arm64_packages
 step "arm64 build" build_arm64
 if [ "$tests" = ON ]; then
   step "arm64 tests under qemu" ctest --test-dir "$build" --output-on-failure --timeout 600 \

@@ -2,13 +2,12 @@
 # test-menu-package.sh DEB [BUILD]: runs the menu's tests of the native build BUILD (default
 # build/test) against the drusk-config and drusk-control that the arm64 package DEB installs: the
 # packaged program runs under qemu in a chroot of each test's board, so it reads and replaces the
-# board's files at their installed paths. Needs root (chroot) and installs qemu-user-static.
+# board's files at their installed paths. Needs root (chroot) and qemu-user-static
+# (`scripts/install-packages.sh test` installs it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib/packages.sh
 deb=$(realpath "$1") build=${2:-build/test}
 
-need_packages qemu-user-static tmux whiptail
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 dpkg-deb --extract "$deb" "$scratch/installed"

@@ -5,17 +5,25 @@
 # Debian package and its checks (lintian among them), the package installed with dpkg into a
 # scratch root and run there, and the menu's tests against the package's copy; builds the Ansible
 # collection's tarball.
-# Installs the Debian packages it needs when missing, and prints the time of each step at the end.
+# First installs the Debian packages that are missing (scripts/install-packages.sh), then checks the
+# C++ files' format and builds with warnings as errors; prints the time of each step at the end.
 #   FUZZ_SECONDS  how long each fuzz target runs (default 45)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-source scripts/lib/packages.sh
 source scripts/lib/steps.sh
+
+# Every build of this run, scripts/package-arm64.sh's included, treats warnings as errors.
+export DRUSK_WERROR=ON
 
 readonly FUZZ_SECONDS=${FUZZ_SECONDS:-45}
 readonly FUZZ_TARGETS=(ini yaml overlays cmdline)
 # clang 19 is the first whose concepts let libstdc++ 12 declare std::expected.
 readonly FUZZ_CXX=clang++-19
+
+# clang-format's verdict on every C++ and C file that git tracks, against .clang-format.
+check_format() {
+  git ls-files -z '*.cpp' '*.hpp' '*.c' '*.h' | xargs -0 clang-format --dry-run -Werror
+}
 
 run_tests() {
   ctest --test-dir "$1" --output-on-failure --timeout 300 -j "$(nproc)"
@@ -23,14 +31,15 @@ run_tests() {
 
 # The benchmarks are built, not run, so that they keep compiling.
 build_native() {
-  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_BENCH=ON >/dev/null
+  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_BENCH=ON \
+    -DDRUSK_WERROR=ON >/dev/null
   cmake --build build/test
 }
 
 # g++'s sanitizers cannot be linked statically, hence the dynamic executables.
 sanitizer_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DDRUSK_SANITIZE=address,undefined -DDRUSK_STATIC=OFF >/dev/null
+    -DDRUSK_SANITIZE=address,undefined -DDRUSK_STATIC=OFF -DDRUSK_WERROR=ON >/dev/null
   cmake --build build/asan
   # Stop at the first finding, with a whole stack; leaks count as findings.
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
@@ -55,7 +64,8 @@ run_fuzzer() {
 
 fuzz_tests() {
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_FUZZ=ON -DDRUSK_TESTS=OFF -DDRUSK_STATIC=OFF >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_FUZZ=ON -DDRUSK_TESTS=OFF -DDRUSK_STATIC=OFF \
+    -DDRUSK_WERROR=ON >/dev/null
   cmake --build build/fuzz
   local target passed=0 failed=0
   for target in "${FUZZ_TARGETS[@]}"; do
@@ -82,10 +92,8 @@ test_arm64_package_menu() {
   bash scripts/test-menu-package.sh build/arm64/drusk-control_*_arm64.deb build/test
 }
 
-step "packages for the native build" need_packages cmake ninja-build g++ gcc libyaml-dev \
-  libgtest-dev libgmock-dev libre2-dev zsh fish groff-base man-db dpkg-dev file libbenchmark-dev \
-  clang-19 libclang-rt-19-dev lintian bash-completion ansible-core python3-voluptuous pylint \
-  pycodestyle yamllint tmux whiptail shellcheck
+step "packages" bash scripts/install-packages.sh
+step "format" check_format
 step "native build" build_native
 step "native tests" run_tests build/test
 step "Ansible collection" build_collection

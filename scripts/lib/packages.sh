@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Installs the Debian packages named as arguments that are not installed yet; a name may carry an
 # architecture ("libyaml-dev:arm64").
 need_packages() {

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Runs a named step of a script and says how long it took: step NAME COMMAND [ARGS...]. The times
 # are printed again, all together, by step_summary.
 step_times=()

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that a use of this tree needs, those that are missing only (as root,
+# or through sudo). The scripts that build and test install nothing themselves; the commands that
+# a person starts (scripts/test.sh, scripts/demo.sh, bench/run.sh) call this first.
+#   scripts/install-packages.sh [GROUP...]   (default: test arm64-test, all that test.sh needs)
+# Groups:
+#   build       the program: compiler, CMake, Ninja, libyaml
+#   test        the native tests, the sanitizer and fuzz builds, the format check, the Ansible
+#               collection's tests and the checks of the arm64 package (lintian, the install test,
+#               the menu's tests against the package)
+#   arm64       the arm64 cross build and its Debian package (scripts/package-arm64.sh)
+#   arm64-test  the arm64 tests under qemu (scripts/package-arm64.sh --test) besides
+#   bench       the benchmarks (bench/run.sh)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/lib/packages.sh
+
+readonly BUILD=(cmake ninja-build g++ gcc libyaml-dev)
+readonly TEST=(
+  "${BUILD[@]}" libgtest-dev libgmock-dev libre2-dev libbenchmark-dev clang-19 libclang-rt-19-dev
+  clang-format zsh fish bash-completion groff-base man-db tmux whiptail shellcheck dpkg dpkg-dev
+  file lintian util-linux qemu-user qemu-user-static ansible-core python3-voluptuous pylint
+  pycodestyle yamllint
+)
+# qemu runs the arm64 documentation generator at build time.
+readonly ARM64=(cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64)
+readonly ARM64_TEST=(
+  "${ARM64[@]}" libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+  libre2-dev:arm64 zsh fish groff-base man-db tmux whiptail shellcheck
+)
+readonly BENCH=(
+  "${BUILD[@]}" libgtest-dev libgmock-dev libre2-dev libbenchmark-dev valgrind python3
+)
+
+install_group() {
+  case "$1" in
+    build) need_packages "${BUILD[@]}" ;;
+    test) need_packages "${TEST[@]}" ;;
+    arm64) need_arm64_architecture && need_packages "${ARM64[@]}" ;;
+    arm64-test) need_arm64_architecture && need_packages "${ARM64_TEST[@]}" ;;
+    bench) need_packages "${BENCH[@]}" ;;
+    *)
+      echo "usage: $0 [build|test|arm64|arm64-test|bench]..." >&2
+      return 2
+      ;;
+  esac
+}
+
+[ "$#" -gt 0 ] || set -- test arm64-test
+for group in "$@"; do install_group "$group"; done
