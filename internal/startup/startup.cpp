@@ -18,6 +18,7 @@ namespace startup {
 
 namespace {
 
+constexpr std::string_view kOutOfMemory = "Ошибка при выделении памяти: cannot allocate memory";
 constexpr std::string_view kWaiting = "Ожидание завершения другого запуска drusk-control...";
 constexpr std::chrono::milliseconds kAnnounceAfter{1000};
 
@@ -38,6 +39,7 @@ std::optional<util::RunLock> lockIfWriting(const config::Config& cfg,
 }  // namespace
 
 int Run(const config::Config& cfg, std::span<char* const> args, std::chrono::seconds lockWait) {
+  util::FailOnAllocationFailure(kOutOfMemory);
   const std::vector<std::string> words(args.begin(), args.end());
   // Registering builds no file and prints nothing; it comes first so that the words can tell
   // whether this run may write before anything is loaded.

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "internal/storage/temporary_marker.hpp"
 #include "internal/util/read_file.hpp"
 #include "internal/util/replace_file.hpp"
 #include "internal/util/system_error.hpp"
@@ -83,7 +84,7 @@ std::expected<void, Error> DruskStorage::writeFile(const std::string& path,
   if (stat(path.c_str(), &status) != 0 && errno == ENOENT) {
     return std::unexpected(util::SystemError("stat", path, ENOENT));
   }
-  return util::ReplaceFile(path, data, kNewStateFileMode);
+  return util::ReplaceFile(path, data, kNewStateFileMode, kTemporaryMarker);
 }
 
 }  // namespace storage

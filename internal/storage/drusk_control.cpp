@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "internal/storage/drusk_control_format.hpp"
+#include "internal/storage/temporary_marker.hpp"
 #include "internal/util/read_file.hpp"
 #include "internal/util/replace_file.hpp"
 #include "internal/util/space.hpp"
@@ -84,7 +85,7 @@ std::expected<void, util::Error> DruskControlStorage::SetI2CFastMode(std::int64_
 }
 
 std::expected<void, util::Error> DruskControlStorage::updateDruskControl() {
-  return util::ReplaceFile(path, EncodeDruskControl(druskControl), kNewFileMode);
+  return util::ReplaceFile(path, EncodeDruskControl(druskControl), kNewFileMode, kTemporaryMarker);
 }
 
 }  // namespace storage

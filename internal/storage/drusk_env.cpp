@@ -6,6 +6,7 @@
 #include "internal/ini/expansion.hpp"
 #include "internal/ini/reader.hpp"
 #include "internal/ini/writer.hpp"
+#include "internal/storage/temporary_marker.hpp"
 #include "internal/util/quote.hpp"
 #include "internal/util/read_file.hpp"
 #include "internal/util/replace_file.hpp"
@@ -86,7 +87,7 @@ std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key, std:
     }
     return std::unexpected(unwritable(text.error()));
   }
-  return util::ReplaceFile(path, *text, kNewFileMode);
+  return util::ReplaceFile(path, *text, kNewFileMode, kTemporaryMarker);
 }
 
 std::expected<DruskEnvStorage, util::Error> NewDruskEnvStorage(const std::string& path) {

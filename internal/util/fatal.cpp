@@ -15,9 +15,9 @@ namespace {
 
 FatalSink installedSink = nullptr;
 
-constexpr std::string_view kOutOfMemory = "Ошибка при выделении памяти: cannot allocate memory\n";
-
 constexpr std::size_t kTimestampSize = 32;
+constexpr std::size_t kMaxOutOfMemoryMessage = 256;
+std::string_view outOfMemoryMessage;
 
 // Writes "YYYY/MM/DD hh:mm:ss " to `text` (kTimestampSize bytes) and gives its length; allocates
 // nothing.
@@ -31,12 +31,15 @@ std::size_t timestamp(char* text) {
 // Installed as the new-handler: the standard one would throw std::bad_alloc, which no layer
 // catches, and the run would end in SIGABRT.
 void allocationFailed() {
-  char line[kTimestampSize + kOutOfMemory.size()];
-  const std::size_t stampLength = timestamp(line);
-  std::memcpy(line + stampLength, kOutOfMemory.data(), kOutOfMemory.size());
+  char line[kTimestampSize + kMaxOutOfMemoryMessage + 1];
+  std::size_t length = timestamp(line);
+  const std::string_view message = outOfMemoryMessage.substr(0, kMaxOutOfMemoryMessage);
+  std::memcpy(line + length, message.data(), message.size());
+  length += message.size();
+  if (!message.ends_with('\n')) line[length++] = '\n';
   std::fflush(stdout);
   // Nothing is left to report a failed write with.
-  (void)!write(STDERR_FILENO, line, stampLength + kOutOfMemory.size());
+  (void)!write(STDERR_FILENO, line, length);
   _exit(1);
 }
 
@@ -62,7 +65,8 @@ FatalSink SetFatalSink(FatalSink sink) {
   return previous;
 }
 
-void FailOnAllocationFailure() {
+void FailOnAllocationFailure(std::string_view message) {
+  outOfMemoryMessage = message;
   std::set_new_handler(allocationFailed);
 }
 

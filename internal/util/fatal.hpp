@@ -18,9 +18,9 @@ using FatalSink = void (*)(std::string_view line);
 // replaces.
 FatalSink SetFatalSink(FatalSink sink);
 
-// From now on, a failed allocation anywhere writes the fatal line "Ошибка при выделении памяти:
-// cannot allocate memory" (without allocating) and ends the process with status 1, where it
-// would otherwise end in an abort.
-void FailOnAllocationFailure();
+// From now on, a failed allocation anywhere writes the fatal line of `message` (without
+// allocating; a message longer than 256 bytes is cut) and ends the process with status 1, where
+// it would otherwise end in an abort. The message's text must outlive the process: a literal.
+void FailOnAllocationFailure(std::string_view message);
 
 }  // namespace util

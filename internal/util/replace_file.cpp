@@ -80,11 +80,11 @@ int syncDirectory(int directory) {
 // Writes `content` into a temporary file beside the target and renames it over the target.
 std::expected<void, Error> replace(const WriteTarget& target, const std::string& path,
                                    std::string_view content, mode_t newFileMode,
-                                   ReplaceStep injected) {
+                                   std::string_view marker, ReplaceStep injected) {
   const int directory = target.directory.Get();
   TemporaryFile temporary;
   int error = attempt(ReplaceStep::create, injected, EROFS,
-                      [&] { return temporary.Create(directory, target.name); });
+                      [&] { return temporary.Create(directory, target.name, marker); });
   if (error != 0) return std::unexpected(SystemError("open", path, error));
   error = attempt(ReplaceStep::write, injected, ENOSPC,
                   [&] { return WriteAll(temporary.Fd(), content); });
@@ -115,7 +115,8 @@ std::expected<void, Error> replace(const WriteTarget& target, const std::string&
 }  // namespace
 
 std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view content,
-                                       mode_t newFileMode, ReplaceStep injectedFailure) {
+                                       mode_t newFileMode, std::string_view temporaryMarker,
+                                       ReplaceStep injectedFailure) {
   const auto target = OpenWriteTarget(path);
   if (!target) return std::unexpected(target.error());
   switch (target->kind) {
@@ -129,12 +130,12 @@ std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view
       break;
   }
   // Leftovers go even when nothing is written, so that none stays for long.
-  RemoveLeftovers(target->directory.Get(), target->name,
+  RemoveLeftovers(target->directory.Get(), target->name, temporaryMarker,
                   HoldsRunLock() ? LeftoverAge::any : LeftoverAge::stale);
   if (target->kind == Kind::regular && holds(target->reader.Get(), target->status, content)) {
     return {};
   }
-  return replace(*target, path, content, newFileMode, injectedFailure);
+  return replace(*target, path, content, newFileMode, temporaryMarker, injectedFailure);
 }
 
 }  // namespace util

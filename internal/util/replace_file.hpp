@@ -33,11 +33,12 @@ enum class ReplaceStep {
 // - A missing file is created with `newFileMode` less the umask.
 // On failure the file holds its old content, except where the error says that the new content
 // is in place already (only its directory's sync failed), and no temporary file remains. A
-// process killed meanwhile leaves at most its hidden temporary file
-// ".NAME.drusk-control-tmp.XXXXXX"; later replacements of the same file remove such leftovers:
-// all of them while this process holds the run lock, else only those untouched for an hour.
+// process killed meanwhile leaves at most its hidden temporary file ".NAME" MARKER "XXXXXX",
+// where `temporaryMarker` is the caller's own (see TemporaryFile); later replacements of the same
+// file with the same marker remove such leftovers: all of them while this process holds the run
+// lock, else only those untouched for an hour.
 std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view content,
-                                       mode_t newFileMode,
+                                       mode_t newFileMode, std::string_view temporaryMarker,
                                        ReplaceStep injectedFailure = ReplaceStep::none);
 
 }  // namespace util

@@ -19,8 +19,6 @@ namespace {
 // The temporary file's name repeats the target's for recognition, but must stay within the
 // system's limit even when the target's name is as long as allowed.
 constexpr std::size_t kMaxNameInTemporary = 200;
-// Marks a temporary file as this program's, so that a leftover can be told from anyone else's.
-constexpr std::string_view kTemporaryMarker = ".drusk-control-tmp.";
 constexpr std::size_t kRandomPartLength = 6;
 constexpr std::string_view kRandomAlphabet =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
@@ -29,11 +27,12 @@ constexpr int kAttempts = 100;
 // A replacement writes its temporary file within moments; one untouched for an hour was left by a
 // run that died.
 constexpr std::time_t kStaleAfterSeconds = 3600;
-static_assert(1 + kMaxNameInTemporary + kTemporaryMarker.size() + kRandomPartLength <= NAME_MAX);
+static_assert(1 + kMaxNameInTemporary + kMaxTemporaryMarker + kRandomPartLength <= NAME_MAX);
 
 // The name of a temporary file for `target` up to its random part: hidden, carrying its name.
-std::string temporaryPrefix(const std::string& target) {
-  return "." + target.substr(0, kMaxNameInTemporary) + std::string(kTemporaryMarker);
+std::string temporaryPrefix(const std::string& target, std::string_view marker) {
+  return "." + target.substr(0, kMaxNameInTemporary) +
+         std::string(marker.substr(0, kMaxTemporaryMarker));
 }
 
 bool isRandomPart(std::string_view text) {
@@ -73,9 +72,9 @@ TemporaryFile::~TemporaryFile() {
   Remove();
 }
 
-int TemporaryFile::Create(int directory, const std::string& target) {
+int TemporaryFile::Create(int directory, const std::string& target, std::string_view marker) {
   directory_ = directory;
-  const std::string prefix = temporaryPrefix(target);
+  const std::string prefix = temporaryPrefix(target, marker);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string name = prefix + randomPart();
     fd_ = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -99,11 +98,12 @@ void TemporaryFile::Remove() {
   name_.clear();
 }
 
-void RemoveLeftovers(int directory, const std::string& target, LeftoverAge age) {
+void RemoveLeftovers(int directory, const std::string& target, std::string_view marker,
+                     LeftoverAge age) {
   // Every set looks, even one that writes nothing, so the listing is read straight from the
   // descriptor into the stack: no second descriptor, no heap.
   if (lseek(directory, 0, SEEK_SET) != 0) return;
-  const std::string prefix = temporaryPrefix(target);
+  const std::string prefix = temporaryPrefix(target, marker);
   alignas(dirent64) char buffer[4096];
   for (ssize_t size; (size = getdents64(directory, buffer, sizeof buffer)) > 0;) {
     for (ssize_t offset = 0; offset < size;) {

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace util {
 
-// A hidden file ".TARGET.drusk-control-tmp.XXXXXX" beside the file TARGET that it is to replace;
-// removed when this object goes away unless it was committed (renamed over its target).
+// The longest marker that a temporary file's name carries; a longer one is cut.
+inline constexpr std::size_t kMaxTemporaryMarker = 40;
+
+// A hidden file ".TARGET" MARKER "XXXXXX" beside the file TARGET that it is to replace, where the
+// caller's MARKER (such as ".app-tmp.") tells its temporary files from anyone else's; removed
+// when this object goes away unless it was committed (renamed over its target).
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -14,8 +20,9 @@ class TemporaryFile {
   ~TemporaryFile();
 
   // Creates it, readable and writable by its owner only, in the directory open as `directory`
-  // for the file named `target` there; gives 0 or the errno of the failed creation.
-  int Create(int directory, const std::string& target);
+  // for the file named `target` there, its name carrying `marker`; gives 0 or the errno of the
+  // failed creation.
+  int Create(int directory, const std::string& target, std::string_view marker);
   // Closes the file and gives 0 or close's errno.
   int Close();
   // Removes the file now.
@@ -37,9 +44,10 @@ enum class LeftoverAge {
 };
 
 // Removes the temporary files that killed replacements of `target` left in the directory open as
-// `directory` (whose read position it moves): regular files named exactly like this program's
-// temporary files for `target`, of the given age. Nothing else is touched; a leftover that cannot
-// be removed stays.
-void RemoveLeftovers(int directory, const std::string& target, LeftoverAge age);
+// `directory` (whose read position it moves): regular files named exactly like the temporary
+// files for `target` that carry `marker`, of the given age. Nothing else is touched; a leftover
+// that cannot be removed stays.
+void RemoveLeftovers(int directory, const std::string& target, std::string_view marker,
+                     LeftoverAge age);
 
 }  // namespace util

@@ -19,6 +19,7 @@
 #include "internal/storage/drusk.hpp"
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
+#include "internal/storage/temporary_marker.hpp"
 #include "internal/util/read_file.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
@@ -36,7 +37,6 @@ constexpr unsigned kSeed = 20240611;
 constexpr int kRounds = 250;
 // Kills fall anywhere in a run and a little after it, so that some runs complete.
 constexpr double kLatestKill = 1.25;
-constexpr std::string_view kTemporaryMarker = ".drusk-control-tmp.";
 constexpr std::size_t kRandomPartLength = 6;
 
 const std::string kEnvFile = "boot/druskEnv.txt";
@@ -146,7 +146,8 @@ std::string temporaryOwner(const std::string& directory, const std::string& name
   for (const auto& file : boardFiles()) {
     const auto slash = file.rfind('/');
     if (file.substr(0, slash) != directory) continue;
-    const std::string prefix = "." + file.substr(slash + 1) + std::string(kTemporaryMarker);
+    const std::string prefix =
+        "." + file.substr(slash + 1) + std::string(storage::kTemporaryMarker);
     if (name.starts_with(prefix) && name.size() == prefix.size() + kRandomPartLength) return file;
   }
   return "";

@@ -8,10 +8,8 @@
 
 #include "internal/config/config.hpp"
 #include "internal/startup/startup.hpp"
-#include "internal/util/fatal.hpp"
 
 int main(int argc, char** argv) {
-  util::FailOnAllocationFailure();
   if (argc < 2) {
     std::fputs("usage: drusk-control-rooted ROOT [ARGS...]\n", stderr);
     return 2;

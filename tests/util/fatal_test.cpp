@@ -57,12 +57,11 @@ TEST(Fatal, AFailedAllocationEndsWithTheFatalLine) {
   volatile std::size_t impossible = std::size_t{1} << 62;
   EXPECT_EXIT(
       {
-        util::FailOnAllocationFailure();
+        util::FailOnAllocationFailure("out of memory");
         (void)::operator new(impossible);
       },
       testing::ExitedWithCode(1),
-      "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} Ошибка при выделении памяти: "
-      "cannot allocate memory\n$");
+      "^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} out of memory\n$");
 }
 
 }  // namespace

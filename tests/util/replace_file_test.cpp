@@ -25,8 +25,21 @@ using testing_support::ListDirectory;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
-using util::ReplaceFile;
 using util::ReplaceStep;
+
+// These tests' temporary files carry a marker of their own, as each program's do.
+constexpr std::string_view kMarker = ".app-tmp.";
+
+// The name of a temporary file for `target`: hidden, the target's name, the marker, `randomPart`.
+std::string TemporaryName(const std::string& target, const std::string& randomPart) {
+  return "." + target + std::string(kMarker) + randomPart;
+}
+
+std::expected<void, util::Error> Replace(const std::string& path, std::string_view content,
+                                         mode_t newFileMode,
+                                         ReplaceStep injectedFailure = ReplaceStep::none) {
+  return util::ReplaceFile(path, content, newFileMode, kMarker, injectedFailure);
+}
 
 struct stat StatOf(const std::string& path) {
   struct stat status {};
@@ -73,7 +86,7 @@ TEST(ReplaceFile, ReplacesTheWholeContent) {
     TempDir dir;
     const std::string path = dir / "file";
     WriteFile(path, before);
-    ASSERT_TRUE(ReplaceFile(path, after, 0644).has_value()) << before;
+    ASSERT_TRUE(Replace(path, after, 0644).has_value()) << before;
     EXPECT_EQ(ReadFile(path), after) << before;
     EXPECT_EQ(ListDirectory(dir.Path()), "file\n") << before;
   }
@@ -100,7 +113,7 @@ TEST(ReplaceFile, WritesNothingWhenTheContentIsAlreadyThere) {
     WriteFile(path, content, 0640);
     const Identity before = IdentityOf(path);
     // Creating a temporary file would fail: none is needed.
-    ASSERT_TRUE(ReplaceFile(path, content, 0644, ReplaceStep::create).has_value()) << content;
+    ASSERT_TRUE(Replace(path, content, 0644, ReplaceStep::create).has_value()) << content;
     EXPECT_EQ(IdentityOf(path), before) << content;
     EXPECT_EQ(ListDirectory(dir.Path()), "file\n");
   }
@@ -110,7 +123,7 @@ TEST(ReplaceFile, ReplacesContentOfTheSameSize) {
   TempDir dir;
   const std::string path = dir / "file";
   WriteFile(path, "ttyS0\n");
-  ASSERT_TRUE(ReplaceFile(path, "ttyS1\n", 0644).has_value());
+  ASSERT_TRUE(Replace(path, "ttyS1\n", 0644).has_value());
   EXPECT_EQ(ReadFile(path), "ttyS1\n");
 }
 
@@ -121,7 +134,7 @@ TEST(ReplaceFile, KeepsModeOfExistingFile) {
     const std::string path = dir / "file";
     WriteFile(path, "old", mode);
     ASSERT_EQ(ModeOf(path), mode);
-    ASSERT_TRUE(ReplaceFile(path, "new", 0644).has_value()) << std::oct << mode;
+    ASSERT_TRUE(Replace(path, "new", 0644).has_value()) << std::oct << mode;
     EXPECT_EQ(ModeOf(path), mode) << std::oct << mode;
   }
 }
@@ -132,7 +145,7 @@ TEST(ReplaceFile, KeepsOwnerOfExistingFile) {
   const std::string path = dir / "file";
   WriteFile(path, "old", 0640);
   ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
-  ASSERT_TRUE(ReplaceFile(path, "new", 0644).has_value());
+  ASSERT_TRUE(Replace(path, "new", 0644).has_value());
   const struct stat status = StatOf(path);
   EXPECT_EQ(status.st_uid, 65534u);
   EXPECT_EQ(status.st_gid, 65534u);
@@ -153,7 +166,7 @@ TEST(ReplaceFile, CreatesMissingFileWithModeLessUmask) {
     const std::string path = dir / "file";
     {
       ScopedUmask scoped(mask);
-      ASSERT_TRUE(ReplaceFile(path, "new", newFileMode).has_value());
+      ASSERT_TRUE(Replace(path, "new", newFileMode).has_value());
     }
     EXPECT_EQ(ReadFile(path), "new");
     EXPECT_EQ(ModeOf(path), expected) << std::oct << newFileMode << " umask " << mask;
@@ -187,7 +200,7 @@ TEST(ReplaceFile, FollowsSymbolicLinksAndKeepsThem) {
     const std::string linksListing = ListDirectory(dir / "links");
     const std::string path = dir / links.front().first;
 
-    ASSERT_TRUE(ReplaceFile(path, "new", 0644).has_value()) << name;
+    ASSERT_TRUE(Replace(path, "new", 0644).has_value()) << name;
     EXPECT_EQ(ReadFile(file), "new") << name;
     EXPECT_EQ(ModeOf(file), 0600u) << name;
     for (const auto& [link, target] : links) EXPECT_TRUE(IsLink(dir / link)) << name << " " << link;
@@ -199,7 +212,7 @@ TEST(ReplaceFile, FollowsSymbolicLinksAndKeepsThem) {
 TEST(ReplaceFile, DanglingLinkCreatesItsTarget) {
   TempDir dir;
   MakeLink("target", dir / "link");
-  ASSERT_TRUE(ReplaceFile(dir / "link", "new", 0644).has_value());
+  ASSERT_TRUE(Replace(dir / "link", "new", 0644).has_value());
   EXPECT_TRUE(IsLink(dir / "link"));
   EXPECT_EQ(ReadFile(dir / "target"), "new");
 }
@@ -208,7 +221,7 @@ TEST(ReplaceFile, LinkLoopFailsAndCreatesNothing) {
   TempDir dir;
   MakeLink("b", dir / "a");
   MakeLink("a", dir / "b");
-  const auto result = ReplaceFile(dir / "a", "new", 0644);
+  const auto result = Replace(dir / "a", "new", 0644);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().text, "open " + (dir / "a") + ": too many levels of symbolic links");
   EXPECT_EQ(ListDirectory(dir.Path()), "a\nb\n");
@@ -219,7 +232,7 @@ TEST(ReplaceFile, DirectoryTargetFailsAndChangesNothing) {
   WriteFile(dir / "target/inside", "kept");
   MakeLink("target", dir / "link");
   for (const std::string name : {"target", "link"}) {
-    const auto result = ReplaceFile(dir / name, "new", 0644);
+    const auto result = Replace(dir / name, "new", 0644);
     ASSERT_FALSE(result.has_value()) << name;
     EXPECT_EQ(result.error().text, "open " + (dir / name) + ": is a directory");
     EXPECT_EQ(ListDirectory(dir.Path()), "link\ntarget\n");
@@ -232,7 +245,7 @@ TEST(ReplaceFile, ReplacesFileWithLongestPossibleName) {
   TempDir dir;
   const std::string path = dir / std::string(NAME_MAX, 'n');
   WriteFile(path, "old");
-  ASSERT_TRUE(ReplaceFile(path, "new", 0644).has_value());
+  ASSERT_TRUE(Replace(path, "new", 0644).has_value());
   EXPECT_EQ(ReadFile(path), "new");
   EXPECT_EQ(ListDirectory(dir.Path()), std::string(NAME_MAX, 'n') + "\n");
 }
@@ -263,30 +276,30 @@ TEST(ReplaceFile, RemovesLeftoverTemporaryFilesOfTheSameTargetOnly) {
   TempDir dir;
   WriteFile(dir / "druskEnv.txt", "old");
   const std::vector<std::string> kept = {
-      ".druskEnv.txt.tmp.aB3xY9",                 // another program's pattern
-      ".druskEnv.txt.drusk-control-tmp.aB3xY",    // random part too short
-      ".druskEnv.txt.drusk-control-tmp.aB3xY90",  // random part too long
-      ".druskEnv.txt.drusk-control-tmp.aB3-Y9",   // not a random part
-      "druskEnv.txt.drusk-control-tmp.aB3xY9",    // not hidden
-      ".other.txt.drusk-control-tmp.aB3xY9",      // another file's
+      ".druskEnv.txt.tmp.aB3xY9",                         // another program's pattern
+      TemporaryName("druskEnv.txt", "aB3xY"),             // random part too short
+      TemporaryName("druskEnv.txt", "aB3xY90"),           // random part too long
+      TemporaryName("druskEnv.txt", "aB3-Y9"),            // not a random part
+      TemporaryName("druskEnv.txt", "aB3xY9").substr(1),  // not hidden
+      TemporaryName("other.txt", "aB3xY9"),               // another file's
       ".druskEnv.txt~",
   };
   for (const auto& name : kept) {
     WriteFile(dir / name, "someone's");
     Age(dir / name);
   }
-  WriteFile(dir / ".druskEnv.txt.drusk-control-tmp.dir123/inside", "a directory's");
-  MakeLink("druskEnv.txt", dir / ".druskEnv.txt.drusk-control-tmp.link12");
+  WriteFile(dir / (TemporaryName("druskEnv.txt", "dir123") + "/inside"), "a directory's");
+  MakeLink("druskEnv.txt", dir / TemporaryName("druskEnv.txt", "link12"));
   const std::string listing = ListDirectory(dir.Path());
-  for (const std::string name :
-       {".druskEnv.txt.drusk-control-tmp.aB3xY9", ".druskEnv.txt.drusk-control-tmp.000000"}) {
+  for (const std::string& name :
+       {TemporaryName("druskEnv.txt", "aB3xY9"), TemporaryName("druskEnv.txt", "000000")}) {
     WriteFile(dir / name, "half written");
   }
 
-  ASSERT_TRUE(ReplaceFile(dir / "druskEnv.txt", "new", 0644).has_value());
+  ASSERT_TRUE(Replace(dir / "druskEnv.txt", "new", 0644).has_value());
   EXPECT_EQ(ReadFile(dir / "druskEnv.txt"), "new");
   EXPECT_EQ(ListDirectory(dir.Path()), listing);
-  EXPECT_EQ(ListDirectory(dir / ".druskEnv.txt.drusk-control-tmp.dir123"), "inside\n");
+  EXPECT_EQ(ListDirectory(dir / TemporaryName("druskEnv.txt", "dir123")), "inside\n");
   for (const auto& name : kept) EXPECT_EQ(ReadFile(dir / name), "someone's") << name;
 }
 
@@ -295,14 +308,14 @@ TEST(ReplaceFile, RemovesLeftoversBesideTheFileALinkLeadsTo) {
   TempDir dir;
   const std::string longName(NAME_MAX, 'n');
   WriteFile(dir / ("real/" + longName), "old");
-  const std::string leftover = "." + longName.substr(0, 200) + ".drusk-control-tmp.Zz09aA";
+  const std::string leftover = TemporaryName(longName.substr(0, 200), "Zz09aA");
   WriteFile(dir / ("real/" + leftover), "half written");
-  WriteFile(dir / "links/.file.drusk-control-tmp.Zz09aA", "kept");
+  WriteFile(dir / ("links/" + TemporaryName("file", "Zz09aA")), "kept");
   MakeLink("../real/" + longName, dir / "links/file");
 
-  ASSERT_TRUE(ReplaceFile(dir / "links/file", "new", 0644).has_value());
+  ASSERT_TRUE(Replace(dir / "links/file", "new", 0644).has_value());
   EXPECT_EQ(ListDirectory(dir / "real"), longName + "\n");
-  EXPECT_EQ(ListDirectory(dir / "links"), ".file.drusk-control-tmp.Zz09aA\nfile\n");
+  EXPECT_EQ(ListDirectory(dir / "links"), TemporaryName("file", "Zz09aA") + "\nfile\n");
 }
 
 // Without the run lock another run may be writing a temporary file right now: only one untouched
@@ -311,13 +324,13 @@ TEST(ReplaceFile, WithoutTheRunLockRemovesOnlyStaleLeftovers) {
   ASSERT_FALSE(util::HoldsRunLock());
   TempDir dir;
   WriteFile(dir / "druskEnv.txt", "old");
-  const std::string fresh = ".druskEnv.txt.drusk-control-tmp.aB3xY9";
-  const std::string stale = ".druskEnv.txt.drusk-control-tmp.000000";
+  const std::string fresh = TemporaryName("druskEnv.txt", "aB3xY9");
+  const std::string stale = TemporaryName("druskEnv.txt", "000000");
   WriteFile(dir / fresh, "being written");
   WriteFile(dir / stale, "half written");
   Age(dir / stale);
 
-  ASSERT_TRUE(ReplaceFile(dir / "druskEnv.txt", "new", 0644).has_value());
+  ASSERT_TRUE(Replace(dir / "druskEnv.txt", "new", 0644).has_value());
   EXPECT_EQ(ReadFile(dir / "druskEnv.txt"), "new");
   EXPECT_EQ(ListDirectory(dir.Path()), fresh + "\ndruskEnv.txt\n");
   EXPECT_EQ(ReadFile(dir / fresh), "being written");
@@ -325,7 +338,7 @@ TEST(ReplaceFile, WithoutTheRunLockRemovesOnlyStaleLeftovers) {
 
 TEST(ReplaceFile, MissingDirectoryFails) {
   TempDir dir;
-  const auto result = ReplaceFile(dir / "missing/file", "new", 0644);
+  const auto result = Replace(dir / "missing/file", "new", 0644);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().text, "open " + (dir / "missing/file") + ": no such file or directory");
   EXPECT_EQ(ListDirectory(dir.Path()), "");
@@ -351,7 +364,7 @@ TEST_P(ReplaceFileFailure, LeavesOldContentAndNoTemporaryFile) {
   const std::string old("old content\n\0\xFF", 14);
   WriteFile(path, old, 0640);
 
-  const auto result = ReplaceFile(path, "new content", 0644, step);
+  const auto result = Replace(path, "new content", 0644, step);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().text, operation + " " + path + ": " + reason);
   EXPECT_EQ(ReadFile(path), old);
@@ -364,7 +377,7 @@ TEST(ReplaceFile, AFileThatCannotBeRenamedOverIsWrittenInPlace) {
   const std::string path = dir / "file";
   WriteFile(path, "old content\n", 0640);
   const ino_t inode = StatOf(path).st_ino;
-  ASSERT_TRUE(ReplaceFile(path, "new", 0644, ReplaceStep::renameAcrossDevices).has_value());
+  ASSERT_TRUE(Replace(path, "new", 0644, ReplaceStep::renameAcrossDevices).has_value());
   EXPECT_EQ(ReadFile(path), "new");
   EXPECT_EQ(StatOf(path).st_ino, inode);
   EXPECT_EQ(ModeOf(path), 0640u);
@@ -377,7 +390,7 @@ TEST(ReplaceFile, AFailedDirectorySyncSaysThatTheNewContentIsInPlace) {
   TempDir dir;
   const std::string path = dir / "file";
   WriteFile(path, "old");
-  const auto result = ReplaceFile(path, "new", 0644, ReplaceStep::syncDirectory);
+  const auto result = Replace(path, "new", 0644, ReplaceStep::syncDirectory);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().text, "fsync " + dir.Path() + ": input/output error (" + path +
                                      " holds its new content already)");
@@ -398,7 +411,7 @@ TEST(ReplaceFile, ARefusedChownFailsUnlessTheOwnerIsRightAnyway) {
     const std::string path = dir / "file";
     WriteFile(path, "old", 0640);
     ASSERT_EQ(chown(path.c_str(), row.owner, row.owner == 0 ? 0 : row.owner), 0);
-    const auto result = ReplaceFile(path, "new", 0644, ReplaceStep::chown);
+    const auto result = Replace(path, "new", 0644, ReplaceStep::chown);
     EXPECT_EQ(result.has_value(), row.replaced) << row.owner;
     if (!row.replaced) {
       EXPECT_EQ(result.error().text, "chown " + path + ": operation not permitted");
@@ -411,7 +424,7 @@ TEST(ReplaceFile, ARefusedChownFailsUnlessTheOwnerIsRightAnyway) {
 
 TEST_P(ReplaceFileFailure, CreatesNothingForMissingFile) {
   TempDir dir;
-  ASSERT_FALSE(ReplaceFile(dir / "file", "new", 0644, GetParam().step).has_value());
+  ASSERT_FALSE(Replace(dir / "file", "new", 0644, GetParam().step).has_value());
   EXPECT_EQ(ListDirectory(dir.Path()), "");
 }
 
@@ -459,7 +472,7 @@ TEST_F(ReplaceFileOnSmallFileSystem, FullFileSystemLeavesOldContent) {
   const std::string path = Path("file");
   WriteFile(path, "old\n", 0600);
   Fill(Path("filler"));
-  const auto result = ReplaceFile(path, std::string(8192, 'n'), 0644);
+  const auto result = Replace(path, std::string(8192, 'n'), 0644);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().text, "write " + path + ": no space left on device");
   EXPECT_EQ(ReadFile(path), "old\n");
@@ -471,14 +484,14 @@ TEST_F(ReplaceFileOnSmallFileSystem, ReadOnlyFileSystemTakesContentThatIsAlready
   const std::string path = Path("file");
   WriteFile(path, "old\n", 0600);
   ASSERT_EQ(mount("tmpfs", Directory().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
-  EXPECT_TRUE(ReplaceFile(path, "old\n", 0644).has_value());
+  EXPECT_TRUE(Replace(path, "old\n", 0644).has_value());
 }
 
 TEST_F(ReplaceFileOnSmallFileSystem, ReadOnlyFileSystemLeavesOldContent) {
   const std::string path = Path("file");
   WriteFile(path, "old\n", 0600);
   ASSERT_EQ(mount("tmpfs", Directory().c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k"), 0);
-  const auto result = ReplaceFile(path, "new", 0644);
+  const auto result = Replace(path, "new", 0644);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().text, "open " + path + ": read-only file system");
   EXPECT_EQ(ReadFile(path), "old\n");
