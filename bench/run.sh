@@ -11,14 +11,14 @@ bash scripts/install-packages.sh bench
 build=build/bench
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRUSK_TESTS=ON -DDRUSK_BENCH=ON \
   >/dev/null
-# The install step copies the manual page and completion scripts too, so they are built as well.
-cmake --build "$build" --target drusk-control drusk-control-documents drusk-control-rooted \
-  lower-bound peak-rss
+cmake --build "$build" --target drusk-control drusk-control-rooted lower-bound peak-rss
 
+# The program as the package installs it: stripped of symbols and of the compilers' notes.
 installed=$(mktemp -d)
 trap 'rm -rf "$installed"' EXIT
-cmake --install "$build" --prefix "$installed" --strip >/dev/null
+strip --strip-all --remove-section=.comment --remove-section=.note -o "$installed/drusk-control" \
+  "$build/drusk-control"
 
-python3 bench/whole_process.py --tool "$installed/bin/drusk-control" \
+python3 bench/whole_process.py --tool "$installed/drusk-control" \
   --rooted "$build/tests/drusk-control-rooted" --lower-bound "$build/bench/lower-bound" \
   --peak-rss "$build/bench/peak-rss" "$@"

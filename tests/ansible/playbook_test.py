@@ -383,6 +383,12 @@ class OddCasesTest(unittest.TestCase):
         with open(stub, "w", encoding="utf-8") as f:
             f.write("#!/bin/sh\necho 'Error: unknown command \"get-console\" for \"drusk-control\"' >&2\n")
         os.chmod(stub, 0o755)
+        # Waits for another run as a set does, then answers as a board whose console is ttyS0.
+        waiting = os.path.join(directory, "waiting-stub")
+        with open(waiting, "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\necho 'Ожидание завершения другого запуска drusk-control...' >&2\n"
+                    "[ \"$1\" = get-console ] && echo ttyS0\nexit 0\n")
+        os.chmod(waiting, 0o755)
         # desired state, host variables beyond it, expected status, message and commands
         cases = [
             (dict(custom_ports={9: "x"}), {}, "failed", self.PORT_UNREACHABLE, None),
@@ -400,6 +406,8 @@ class OddCasesTest(unittest.TestCase):
               ["set-boot-message", "--", "true"]]),
             (dict(console="ttyS0"), dict(drusk_executable=stub), "failed",
              'Error: unknown command "get-console" for "drusk-control"', None),
+            (dict(console="ttyS1"), dict(drusk_executable=waiting), "changed", None,
+             [["set-console", "--", "ttyS1"]]),
             (dict(custom_ports={"x": "a"}), {}, "failed", "custom_ports: 'x' is not a number", None),
             (dict(i2c_fast_mode={1: "maybe"}), {}, "failed",
              "i2c_fast_mode 1: 'maybe' is not true or false", None),

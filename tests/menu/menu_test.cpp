@@ -1,5 +1,9 @@
 // drusk-config driven as a person would, in a real terminal: what it shows, what it changes in the
 // board's files, and that leaving a dialog changes nothing.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -24,6 +28,20 @@ std::string lineWith(const std::string& screen, const std::string& text) {
   if (at == std::string::npos) return "";
   const std::size_t start = screen.rfind('\n', at) + 1;
   return screen.substr(start, screen.find('\n', at) - start);
+}
+
+// Whether another process holds the lock on `path`, waiting a few seconds for it to take it.
+testing::AssertionResult lockIsHeld(const std::string& path) {
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+      close(fd);
+      if (!free) return testing::AssertionSuccess();
+    }
+    usleep(10000);
+  }
+  return testing::AssertionFailure() << "nobody took the lock on " << path;
 }
 
 // Keys pressed in a dialog, then text typed, then what the screen shows next.
@@ -124,6 +142,22 @@ TEST_F(MenuChangesTest, ConsoleLogLevelAndBootMessageAreSet) {
   EXPECT_EQ(Board(), TwinAfter({{"set-console", "ttyS0"},
                                 {"set-kernel-log-level", "7"},
                                 {"set-boot-message", "true"}}));
+}
+
+// A set that waits for another run of drusk-control says so on standard error, then succeeds: the
+// menu takes the notice for no failure.
+TEST_F(MenuChangesTest, ASetThatWaitsForAnotherRunStillCounts) {
+  ASSERT_TRUE(StartMenu());
+  ASSERT_TRUE(Open(kConsole, kConsoleInput));
+  const std::string lock = board_ + "/run/drusk-control.lock";
+  // Held for longer than a set waits silently, so the set says that it waits.
+  auto holder = testing_support::StartProcess("/usr/bin/flock", {lock, "sleep", "2"});
+  ASSERT_TRUE(lockIsHeld(lock));
+  ASSERT_TRUE(run({{{"C-u"}, "ttyS0", {"Enter"}, kMainMenu}}));
+  EXPECT_TRUE(terminal().Shows("ttyS0"));
+  EXPECT_EQ(holder.Wait().status, 0);
+  EXPECT_EQ(SetCommands(), "set-console -- ttyS0\n");
+  EXPECT_EQ(RunOnBoard({"get-console"}).out, "ttyS0\n");
 }
 
 // A text that looks like a flag reaches drusk-control and whiptail as a text.

@@ -12,6 +12,9 @@ EXECUTABLE_ARGUMENT_SPEC = dict(executable=dict(type="path", default="drusk-cont
 # The error texts of a number beyond the end of the custom ports and of the I2C buses.
 PORT_UNREACHABLE = "данный порт не доступен"
 BUS_UNREACHABLE = "данная шина I2C не доступна"
+# What a set prints on standard error while it waits for another run of the tool to end; the set
+# goes on afterwards, so the line is no failure.
+WAITING = "Ожидание завершения другого запуска drusk-control..."
 
 # A fatal line starts with the local date and time, "YYYY/MM/DD hh:mm:ss ".
 _TIME_STAMP = re.compile(r"[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ")
@@ -68,13 +71,16 @@ class DruskControl:
     def run(self, words):
         """Runs drusk-control with `words` and returns its standard output.
 
-        Any text on standard error is a failure, whatever the exit status: the command-line
-        parser reports its errors there and still exits with 0."""
+        Any text on standard error but the waiting notice is a failure, whatever the exit status:
+        the command-line parser reports its errors there and still exits with 0."""
         cmd = [self._executable] + list(words)
         rc, stdout, stderr = self._module.run_command(cmd, check_rc=False)
-        if rc == 0 and not stderr:
+        complaints = "".join(
+            line for line in stderr.splitlines(True) if line.rstrip("\n") != WAITING
+        )
+        if rc == 0 and not complaints:
             return stdout
-        message = tool_message(stderr)
+        message = tool_message(complaints)
         if not message:
             message = "%s exited with status %d" % (cmd[0], rc)
         raise DruskControlError(message, cmd, rc, stdout, stderr)
