@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <optional>
+#include <utility>
 
 #include "internal/util/path.hpp"
 #include "internal/util/system_error.hpp"
@@ -51,14 +52,23 @@ std::expected<UniqueFd, Error> openDirectory(const std::string& directory,
   return fd;
 }
 
+// A target of `kind` for the file `path`, at the entry `entry` (`path` or where its links lead),
+// its directory open.
+std::expected<WriteTarget, Error> targetAt(Kind kind, const std::string& entry,
+                                           const std::string& path) {
+  auto directory = openDirectory(DirectoryOf(entry), path);
+  if (!directory) return std::unexpected(directory.error());
+  return WriteTarget{.kind = kind,
+                     .directory = std::move(*directory),
+                     .directoryPath = DirectoryOf(entry),
+                     .name = BaseNameOf(entry)};
+}
+
 // `path` names nothing: either a file to create in an existing directory or a dangling link.
 Attempt missingTarget(const std::string& path) {
-  auto directory = openDirectory(DirectoryOf(path), path);
-  if (!directory) return std::unexpected(directory.error());
-  WriteTarget target{.kind = Kind::missing,
-                     .directory = std::move(*directory),
-                     .directoryPath = DirectoryOf(path),
-                     .name = BaseNameOf(path)};
+  auto found = targetAt(Kind::missing, path, path);
+  if (!found) return std::unexpected(found.error());
+  WriteTarget& target = *found;
   struct stat status {};
   if (fstatat(target.directory.Get(), target.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
     if (!S_ISLNK(status.st_mode)) return std::nullopt;
@@ -66,18 +76,14 @@ Attempt missingTarget(const std::string& path) {
   } else if (errno != ENOENT || target.name.empty()) {
     return std::unexpected(SystemError("open", path, ENOENT));
   }
-  return target;
+  return std::move(target);
 }
 
 // `path` leads to the regular file `opened`: finds the directory entry that holds it.
 Attempt regularTarget(const std::string& path, const struct stat& opened) {
-  const std::string located = locate(path);
-  auto directory = openDirectory(DirectoryOf(located), path);
-  if (!directory) return std::unexpected(directory.error());
-  WriteTarget target{.kind = Kind::regular,
-                     .directory = std::move(*directory),
-                     .directoryPath = DirectoryOf(located),
-                     .name = BaseNameOf(located)};
+  auto found = targetAt(Kind::regular, locate(path), path);
+  if (!found) return std::unexpected(found.error());
+  WriteTarget& target = *found;
   const int dir = target.directory.Get();
   const char* name = target.name.c_str();
   target.reader.Reset(openat(dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -98,7 +104,7 @@ Attempt regularTarget(const std::string& path, const struct stat& opened) {
   // The entry holds another file when it was replaced or moved meanwhile: writing beside it then
   // could hit a file that the kernel's rules kept out of reach.
   if (!sameFile(target.status, opened)) return std::nullopt;
-  return target;
+  return std::move(target);
 }
 
 Attempt openOnce(const std::string& path) {
