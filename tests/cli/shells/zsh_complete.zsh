@@ -15,9 +15,11 @@ else
 fi
 zpty -w shell "PS1=''; autoload -Uz compinit && compinit -u -D"
 zpty -w shell "compadd() { local -a m; builtin compadd -O m \"\$@\"; print -rl -- \$m >> ${(q)outfile}; builtin compadd \"\$@\"; }"
-# The markers are computed, so that the terminal's echo of the typed command cannot match them.
-zpty -w shell "$load; print completion-ready-\$((6*7))"
-zpty -r -m shell line '*completion-ready-42*'
+# Keys typed before the line editor has the terminal would meet the terminal's own line editing
+# (a tab echoed, ^U erasing the line), so typing waits until the editor announces the next line.
+# The marker is computed, so that the terminal's echo of the typed command cannot match it.
+zpty -w shell "$load; zle-line-init() { print -n line-editor-ready-\$((6*7)); }; zle -N zle-line-init"
+zpty -r -m shell line '*line-editor-ready-42*'
 zpty -n -w shell "$typed"$'\t'
 # Completion has finished once the shell answers the next command; the line is first cleared
 # with ^U, a key that waits its turn (a ^C would interrupt completion at once).
