@@ -1,4 +1,4 @@
-# The option that every module of the collection shares.
+# What every module of the collection shares: its option, where it runs and what it needs.
 from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
@@ -13,6 +13,11 @@ options:
       - A name without a slash is looked up on C(PATH) and in the usual system directories.
     type: path
     default: drusk-control
+attributes:
+  platform:
+    description: Runs on the board, where drusk-control is installed.
+    platforms: posix
+    support: full
 requirements:
   - drusk-control installed on the board.
 notes:

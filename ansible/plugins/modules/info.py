@@ -24,10 +24,6 @@ attributes:
   diff_mode:
     description: Changes nothing, so there is nothing to show.
     support: none
-  platform:
-    description: Runs on the board, where drusk-control is installed.
-    platforms: posix
-    support: full
 seealso:
   - module: drusk.control.settings
 author:

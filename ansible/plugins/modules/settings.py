@@ -66,10 +66,6 @@ attributes:
   diff_mode:
     description: Returns the given settings' values before and after.
     support: full
-  platform:
-    description: Runs on the board, where drusk-control is installed.
-    platforms: posix
-    support: full
 seealso:
   - module: drusk.control.info
 author:
