@@ -15,6 +15,9 @@ VALIDATE_MODULES = os.path.join(ANSIBLE_TEST, "validate-modules")
 MODULES = ["plugins/modules/info.py", "plugins/modules/settings.py"]
 # The collection states no licence: that is for the project's owners to choose.
 ACCEPTED = ["missing-gplv3-license"]
+# validate-modules' option, given by the unique prefix that its parser accepts, that also loads
+# each module's arguments and compares them with the module's documentation.
+COMPARE_ARGUMENTS = "--arg"
 # The work directory and the collection's copy in it, where ansible-test's tools expect it.
 WORK = None
 COLLECTION = None
@@ -40,7 +43,7 @@ def check(args, **env):
 class SanityTest(unittest.TestCase):
     def test_validate_modules(self):
         rc, output = check(
-            [fleet.PYTHON, os.path.join(VALIDATE_MODULES, "validate.py"), "--arg-spec",
+            [fleet.PYTHON, os.path.join(VALIDATE_MODULES, "validate.py"), COMPARE_ARGUMENTS,
              "--collection", "ansible_collections/drusk/control", "--collection-version", "0.1.0"]
             + MODULES,
             PYTHONPATH=VALIDATE_MODULES, ANSIBLE_COLLECTIONS_PATH=WORK)
