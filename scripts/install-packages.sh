@@ -16,28 +16,29 @@ cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
 
 readonly BUILD=(cmake ninja-build g++ gcc libyaml-dev)
+readonly TEST_LIBRARIES=(libgtest-dev libgmock-dev libre2-dev)
+# The shells, the manual's tools and the menu's terminal tools that the tests drive.
+readonly SHELL_TOOLS=(zsh fish groff-base man-db tmux whiptail shellcheck)
 readonly TEST=(
-  "${BUILD[@]}" libgtest-dev libgmock-dev libre2-dev libbenchmark-dev clang-19 libclang-rt-19-dev
-  clang-format zsh fish bash-completion groff-base man-db tmux whiptail shellcheck dpkg dpkg-dev
-  file lintian util-linux qemu-user qemu-user-static ansible-core python3-voluptuous pylint
-  pycodestyle yamllint
+  "${BUILD[@]}" "${TEST_LIBRARIES[@]}" "${SHELL_TOOLS[@]}" libbenchmark-dev clang-19
+  libclang-rt-19-dev clang-format bash-completion dpkg dpkg-dev file lintian util-linux qemu-user
+  qemu-user-static ansible-core python3-voluptuous pylint pycodestyle yamllint
 )
 # qemu runs the arm64 documentation generator at build time.
 readonly ARM64=(cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64)
+# What the arm64 tests under qemu need besides ARM64.
 readonly ARM64_TEST=(
-  "${ARM64[@]}" libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64
-  libre2-dev:arm64 zsh fish groff-base man-db tmux whiptail shellcheck
+  libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libre2-dev:arm64
+  "${SHELL_TOOLS[@]}"
 )
-readonly BENCH=(
-  "${BUILD[@]}" libgtest-dev libgmock-dev libre2-dev libbenchmark-dev valgrind python3
-)
+readonly BENCH=("${BUILD[@]}" "${TEST_LIBRARIES[@]}" libbenchmark-dev valgrind python3)
 
 install_group() {
   case "$1" in
     build) need_packages "${BUILD[@]}" ;;
     test) need_packages "${TEST[@]}" ;;
     arm64) need_arm64_architecture && need_packages "${ARM64[@]}" ;;
-    arm64-test) need_arm64_architecture && need_packages "${ARM64_TEST[@]}" ;;
+    arm64-test) install_group arm64 && need_packages "${ARM64_TEST[@]}" ;;
     bench) need_packages "${BENCH[@]}" ;;
     *)
       echo "usage: $0 [build|test|arm64|arm64-test|bench]..." >&2

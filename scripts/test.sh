@@ -32,14 +32,14 @@ run_tests() {
 # The benchmarks are built, not run, so that they keep compiling.
 build_native() {
   cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_BENCH=ON \
-    -DDRUSK_WERROR=ON >/dev/null
+    -DDRUSK_WERROR="$DRUSK_WERROR" >/dev/null
   cmake --build build/test
 }
 
 # g++'s sanitizers cannot be linked statically, hence the dynamic executables.
 sanitizer_tests() {
   cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DDRUSK_SANITIZE=address,undefined -DDRUSK_STATIC=OFF -DDRUSK_WERROR=ON >/dev/null
+    -DDRUSK_SANITIZE=address,undefined -DDRUSK_STATIC=OFF -DDRUSK_WERROR="$DRUSK_WERROR" >/dev/null
   cmake --build build/asan
   # Stop at the first finding, with a whole stack; leaks count as findings.
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
@@ -65,7 +65,7 @@ run_fuzzer() {
 fuzz_tests() {
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_FUZZ=ON -DDRUSK_TESTS=OFF -DDRUSK_STATIC=OFF \
-    -DDRUSK_WERROR=ON >/dev/null
+    -DDRUSK_WERROR="$DRUSK_WERROR" >/dev/null
   cmake --build build/fuzz
   local target passed=0 failed=0
   for target in "${FUZZ_TARGETS[@]}"; do

@@ -68,7 +68,6 @@ bool isLeftover(int directory, const char* name, LeftoverAge age) {
 }  // namespace
 
 TemporaryFile::~TemporaryFile() {
-  if (fd_ >= 0) close(fd_);
   Remove();
 }
 
@@ -77,8 +76,9 @@ int TemporaryFile::Create(int directory, const std::string& target, std::string_
   const std::string prefix = temporaryPrefix(target, marker);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     std::string name = prefix + randomPart();
-    fd_ = openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
+    fd_.Reset(
+        openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd_.Valid()) {
       name_ = std::move(name);
       return 0;
     }
@@ -88,9 +88,7 @@ int TemporaryFile::Create(int directory, const std::string& target, std::string_
 }
 
 int TemporaryFile::Close() {
-  const int fd = fd_;
-  fd_ = -1;
-  return close(fd) == 0 ? 0 : errno;
+  return fd_.Close();
 }
 
 void TemporaryFile::Remove() {

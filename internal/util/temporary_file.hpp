@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "internal/util/unique_fd.hpp"
+
 namespace util {
 
 // The longest marker that a temporary file's name carries; a longer one is cut.
@@ -27,13 +29,13 @@ class TemporaryFile {
   int Close();
   // Removes the file now.
   void Remove();
-  int Fd() const { return fd_; }
+  int Fd() const { return fd_.Get(); }
   const std::string& Name() const { return name_; }
   void Commit() { name_.clear(); }
 
  private:
   int directory_ = -1;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::string name_;  // empty once committed or removed
 };
 

@@ -30,17 +30,16 @@ std::string lineWith(const std::string& screen, const std::string& text) {
   return screen.substr(start, screen.find('\n', at) - start);
 }
 
-// Whether another process holds the lock on `path`, waiting a few seconds for it to take it.
+// Whether another process holds the lock on `path`, waiting for it to take it.
 testing::AssertionResult lockIsHeld(const std::string& path) {
-  for (int attempt = 0; attempt < 500; ++attempt) {
+  const bool held = Eventually([&] {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-      const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-      close(fd);
-      if (!free) return testing::AssertionSuccess();
-    }
-    usleep(10000);
-  }
+    if (fd < 0) return false;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return !free;
+  });
+  if (held) return testing::AssertionSuccess();
   return testing::AssertionFailure() << "nobody took the lock on " << path;
 }
 

@@ -34,7 +34,7 @@ struct AclEntry {
 constexpr std::uint16_t kUserObject = 0x01, kUser = 0x02, kGroupObject = 0x04, kMask = 0x10,
                         kOther = 0x20;
 constexpr std::uint32_t kNoId = 0xFFFFFFFF;
-constexpr std::uint32_t kNobody = 65534;
+using testing_support::kNobody;
 
 // The attribute's value: version 2, then each entry, all little-endian, entries sorted by tag.
 std::string aclValue(const std::vector<AclEntry>& entries) {

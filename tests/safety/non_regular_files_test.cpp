@@ -25,13 +25,11 @@
 namespace {
 
 using testing_support::FatalMessage;
+using testing_support::kHang;
+using testing_support::kNobody;
 using testing_support::ReadFile;
 using testing_support::StartTool;
 using testing_support::TempDir;
-
-constexpr uid_t kNobody = 65534;
-// Long enough for any run that does not hang, on any machine.
-constexpr std::chrono::milliseconds kHang{30000};
 
 mode_t typeOf(const std::string& path, bool followLinks) {
   struct stat status {};

@@ -31,6 +31,8 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using testing_support::FatalMessage;
+using testing_support::kHang;
+using testing_support::kNobody;
 using testing_support::ListDirectory;
 using testing_support::ReadFile;
 using testing_support::RunTool;
@@ -39,10 +41,7 @@ using testing_support::StartTool;
 constexpr int kCustomPorts = 27;
 constexpr int kI2CBuses = 3;
 const bool kInitialFastMode[kI2CBuses] = {true, false, true};
-constexpr uid_t kNobody = 65534;
 const std::string kWaiting = "Ожидание завершения другого запуска drusk-control...\n";
-// Long enough for any run that does not wait, on any machine: a hang fails instead of stalling.
-constexpr milliseconds kHang{30000};
 
 std::string portInterface(int port) {
   return "uart" + std::to_string(port);

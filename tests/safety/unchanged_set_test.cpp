@@ -25,13 +25,7 @@ using testing_support::TempDir;
 
 const std::vector<std::string> kDirectories = {"boot", "etc/drusk-control"};
 
-// What a write would change about a file: a replacement its inode, a write in place its
-// modification time.
-struct Identity {
-  ino_t inode;
-  std::int64_t modified;  // nanoseconds
-  bool operator==(const Identity&) const = default;
-};
+using testing_support::Identity;
 
 // Every file in the board's directories, temporary files included, by path.
 std::map<std::string, Identity> identities(const std::string& root) {
@@ -43,8 +37,7 @@ std::map<std::string, Identity> identities(const std::string& root) {
       const std::string path = directory + "/" + listing.substr(start, end - start);
       struct stat status {};
       EXPECT_EQ(lstat((root + "/" + path).c_str(), &status), 0) << path;
-      files[path] = {status.st_ino,
-                     status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+      files[path] = testing_support::IdentityOf(status);
     }
   }
   return files;

@@ -1,11 +1,28 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace testing_support {
+
+// The user and group "nobody": an owner other than the one running the tests.
+inline constexpr uid_t kNobody = 65534;
+
+// What a write would change about a file: a replacement its inode, a write in place its
+// modification time.
+struct Identity {
+  ino_t inode;
+  std::int64_t modified;  // nanoseconds
+  bool operator==(const Identity&) const = default;
+};
+
+inline Identity IdentityOf(const struct stat& status) {
+  return {status.st_ino, status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+}
 
 // The most that a test reads of one file: far more than any test writes.
 inline constexpr std::size_t kMaxTestFileBytes = std::size_t{1} << 30;

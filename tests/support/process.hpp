@@ -9,6 +9,10 @@
 
 namespace testing_support {
 
+// How long a run that ought to end at once may take before WaitAtMost calls it hung: ample even
+// under an emulator on a busy machine.
+inline constexpr std::chrono::milliseconds kHang{30000};
+
 class TempDir;
 
 // What a finished process left behind.

@@ -92,17 +92,8 @@ TEST(ReplaceFile, ReplacesTheWholeContent) {
   }
 }
 
-// The identity and modification time of a file: a replacement changes the first, a write in place
-// the second.
-struct Identity {
-  ino_t inode;
-  std::int64_t modified;  // nanoseconds
-  bool operator==(const Identity&) const = default;
-};
-
-Identity IdentityOf(const std::string& path) {
-  const struct stat status = StatOf(path);
-  return {status.st_ino, status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
+testing_support::Identity IdentityOf(const std::string& path) {
+  return testing_support::IdentityOf(StatOf(path));
 }
 
 TEST(ReplaceFile, WritesNothingWhenTheContentIsAlreadyThere) {
@@ -111,7 +102,7 @@ TEST(ReplaceFile, WritesNothingWhenTheContentIsAlreadyThere) {
     TempDir dir;
     const std::string path = dir / "file";
     WriteFile(path, content, 0640);
-    const Identity before = IdentityOf(path);
+    const testing_support::Identity before = IdentityOf(path);
     // Creating a temporary file would fail: none is needed.
     ASSERT_TRUE(Replace(path, content, 0644, ReplaceStep::create).has_value()) << content;
     EXPECT_EQ(IdentityOf(path), before) << content;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <expected>
 
 #include "internal/util/strconv.hpp"
 #include "internal/util/system_error.hpp"
@@ -16,29 +17,33 @@ std::string OperationFailed(std::string_view command) {
   return "При выполнении команды " + std::string(command) + " произошла ошибка:";
 }
 
-std::int64_t NumberOrExit(std::string_view argumentName, const std::string& argument) {
-  const auto number = util::ParseInt64(argument);
-  if (!number) {
-    FatalWith("Ошибка преобразования " + std::string(argumentName) + " в целое число:",
-              number.error());
+namespace {
+
+// The value `parsed` from `argumentName`; a failure ends the run with the fatal line that says
+// the argument could not be converted into `kind`.
+template <typename T>
+T parsedOrExit(std::expected<T, util::Error> parsed, std::string_view argumentName,
+               std::string_view kind) {
+  if (!parsed) {
+    FatalWith(
+        "Ошибка преобразования " + std::string(argumentName) + " в " + std::string(kind) + ":",
+        parsed.error());
   }
-  return *number;
+  return *parsed;
+}
+
+}  // namespace
+
+std::int64_t NumberOrExit(std::string_view argumentName, const std::string& argument) {
+  return parsedOrExit(util::ParseInt64(argument), argumentName, "целое число");
 }
 
 std::uint8_t LevelOrExit(std::string_view argumentName, const std::string& argument) {
-  const auto level = util::ParseUint8(argument);
-  if (!level) {
-    FatalWith("Ошибка преобразования " + std::string(argumentName) + " в целое число:",
-              level.error());
-  }
-  return *level;
+  return parsedOrExit(util::ParseUint8(argument), argumentName, "целое число");
 }
 
 bool FlagOrExit(std::string_view argumentName, const std::string& argument) {
-  const auto flag = util::ParseBool(argument);
-  if (!flag)
-    FatalWith("Ошибка преобразования " + std::string(argumentName) + " в bool:", flag.error());
-  return *flag;
+  return parsedOrExit(util::ParseBool(argument), argumentName, "bool");
 }
 
 // A script that reads the value must not take a lost value for an empty one: a failed write
