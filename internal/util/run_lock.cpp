@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "internal/util/unique_fd.hpp"
 
@@ -93,32 +94,27 @@ int waitForLock(int fd, const RunLockWait& wait, std::string_view announcement) 
 
 }  // namespace
 
-RunLock::RunLock(int fd) : fd_(fd) {
-  if (fd_ >= 0) ++holders;
+RunLock::RunLock(UniqueFd fd) : fd_(std::move(fd)) {
+  if (fd_.Valid()) ++holders;
 }
 
-RunLock::RunLock(RunLock&& other) noexcept : fd_(other.fd_) {
-  other.fd_ = -1;
-}
-
+// A moved-from lock owns no descriptor, so only the lock that holds one counts itself off.
 RunLock::~RunLock() {
-  if (fd_ < 0) return;
-  close(fd_);
-  --holders;
+  if (fd_.Valid()) --holders;
 }
 
 std::expected<RunLock, Error> TakeRunLock(const std::string& path, const RunLockWait& wait,
                                           std::string_view announcement) {
   UniqueFd fd = openLockFile(path);
-  if (!fd.Valid()) return RunLock(-1);
+  if (!fd.Valid()) return RunLock(UniqueFd());
   int error = flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
   if (error == EWOULDBLOCK) error = waitForLock(fd.Get(), wait, announcement);
   if (error == ETIMEDOUT) {
     return Fail("flock " + path + ": held by another run for " +
                 std::to_string(wait.giveUpAfter.count()) + " s");
   }
-  if (error != 0) return RunLock(-1);  // a file system without locks
-  return RunLock(fd.Release());
+  if (error != 0) return RunLock(UniqueFd());  // a file system without locks
+  return RunLock(std::move(fd));
 }
 
 bool HoldsRunLock() {

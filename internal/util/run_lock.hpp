@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "internal/util/error.hpp"
+#include "internal/util/unique_fd.hpp"
 
 namespace util {
 
@@ -19,20 +20,20 @@ struct RunLockWait {
 // had; held until this object goes away or the process ends.
 class RunLock {
  public:
-  RunLock(RunLock&& other) noexcept;
+  RunLock(RunLock&& other) noexcept = default;
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
   RunLock& operator=(RunLock&&) = delete;
   ~RunLock();
 
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return fd_.Valid(); }
 
  private:
   friend std::expected<RunLock, Error> TakeRunLock(const std::string&, const RunLockWait&,
                                                    std::string_view);
-  explicit RunLock(int fd);
+  explicit RunLock(UniqueFd fd);
 
-  int fd_;
+  UniqueFd fd_;
 };
 
 // Takes the lock on the file at `path`, which is created with mode 0600 when missing and must be
