@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -172,11 +171,12 @@ TEST_F(RunLockTest, ConcurrentRunsKeepEveryChange) {
 TEST_F(RunLockTest, ASetWaitsWhileAnotherHoldsTheLockAndSaysSo) {
   std::optional<util::RunLock> lock(holdLock());
   auto run = StartTool(root_.Path(), {"set-console", "ttyS2"});
-  // Long enough for the run to say that it waits; however long, it cannot end meanwhile.
-  std::this_thread::sleep_for(milliseconds(1500));
+  const bool said = run.AwaitError(kWaiting, kHang);
+  // However long the wait, the run cannot end while the lock is held.
   const bool endedWhileHeld = run.Ended();
   lock.reset();
   const auto outcome = run.WaitAtMost(kHang);
+  ASSERT_TRUE(said) << outcome.err;
   ASSERT_FALSE(endedWhileHeld) << "the run did not wait for the lock";
   EXPECT_EQ(outcome.err, kWaiting);
   EXPECT_EQ(outcome.status, 0);

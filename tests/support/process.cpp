@@ -56,6 +56,21 @@ bool StartedProcess::Ended() const {
          info.si_pid == pid_;
 }
 
+bool StartedProcess::AwaitError(std::string_view text, std::chrono::milliseconds limit) const {
+  const auto holdsText = [&] {
+    return util::ReadFile(*streams_ / "err", kMaxTestFileBytes).value_or("").find(text) !=
+           std::string::npos;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!holdsText()) {
+    // Once ended, the process writes nothing more.
+    if (Ended()) return holdsText();
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 Outcome StartedProcess::WaitAtMost(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!Ended() && std::chrono::steady_clock::now() < deadline) {

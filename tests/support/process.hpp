@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -33,6 +34,9 @@ class StartedProcess {
   pid_t Pid() const { return pid_; }
   // Whether the process has ended, without collecting it.
   bool Ended() const;
+  // Waits until the process's standard error holds `text`, for at most `limit`, and gives whether
+  // it came; gives up early when the process ends without it.
+  bool AwaitError(std::string_view text, std::chrono::milliseconds limit) const;
   // Waits for the process to end; call it once.
   Outcome Wait();
   // Waits like Wait, but kills a process still running after `limit` (its status is then -1), so
