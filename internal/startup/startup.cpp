@@ -20,19 +20,24 @@ namespace {
 
 constexpr std::string_view kOutOfMemory = "Ошибка при выделении памяти: cannot allocate memory";
 constexpr std::string_view kWaiting = "Ожидание завершения другого запуска drusk-control...";
+constexpr std::string_view kWaitFailed = "Ошибка при ожидании другого запуска drusk-control: ";
+constexpr std::string_view kLockFailed = "Ошибка при блокировке других запусков drusk-control: ";
 constexpr std::chrono::milliseconds kAnnounceAfter{1000};
 
 // A set loads whole files and writes them back whole, so two at the same time would lose each
 // other's changes: each waits for the one before it to end, holding the lock from before it
 // loads until it ends. Nothing else waits, since files are replaced whole and a reader sees
 // either the old or the new content. Where no lock can be had (/run missing, a file system
-// without locks) the run goes on as it would without one.
+// without locks) the run goes on as it would without one; a lock file that cannot serve ends it.
 std::optional<util::RunLock> lockIfWriting(const config::Config& cfg,
                                            std::span<const std::string> words,
                                            std::chrono::seconds lockWait) {
   if (!cli::MayWrite(words)) return std::nullopt;
   auto lock = util::TakeRunLock(cfg.RunLockPath, {kAnnounceAfter, lockWait}, kWaiting);
-  if (!lock) util::Fatal("Ошибка при ожидании другого запуска drusk-control: " + lock.error().text);
+  if (!lock) {
+    const bool timedOut = lock.error().kind == util::RunLockError::Kind::timedOut;
+    util::Fatal(std::string(timedOut ? kWaitFailed : kLockFailed) + lock.error().error.text);
+  }
   return std::move(*lock);
 }
 

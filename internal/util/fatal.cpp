@@ -1,5 +1,6 @@
 #include "internal/util/fatal.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,6 +47,8 @@ void allocationFailed() {
 }  // namespace
 
 void Fatal(std::string_view message) {
+  // A reader that went away must not turn the status 1 of a failure into death by SIGPIPE.
+  signal(SIGPIPE, SIG_IGN);
   char stamp[kTimestampSize];
   std::string line(stamp, timestamp(stamp));
   line += message;

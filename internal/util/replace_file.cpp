@@ -1,6 +1,8 @@
 #include "internal/util/replace_file.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 #include <cstdint>
 
 #include "internal/util/file_metadata.hpp"
-#include "internal/util/run_lock.hpp"
 #include "internal/util/system_error.hpp"
 #include "internal/util/temporary_file.hpp"
 #include "internal/util/write_in_place.hpp"
@@ -73,6 +74,13 @@ int renameOver(const WriteTarget& target, const TemporaryFile& temporary, Replac
   });
 }
 
+// A directory that takes new entries but lets none go (append-only) would keep every temporary
+// file, since none can be renamed or removed there; a plain write works in it.
+bool appendOnly(int directory) {
+  int flags = 0;
+  return ioctl(directory, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+}
+
 int syncDirectory(int directory) {
   return fsync(directory) == 0 || errno == EINVAL ? 0 : errno;
 }
@@ -82,6 +90,11 @@ std::expected<void, Error> replace(const WriteTarget& target, const std::string&
                                    std::string_view content, mode_t newFileMode,
                                    std::string_view marker, ReplaceStep injected) {
   const int directory = target.directory.Get();
+  if (appendOnly(directory)) {
+    return target.kind == Kind::missing
+               ? WriteInPlace(directory, target.name, path, content, newFileMode)
+               : WriteInPlace(directory, target.name, path, content);
+  }
   TemporaryFile temporary;
   int error = attempt(ReplaceStep::create, injected, EROFS,
                       [&] { return temporary.Create(directory, target.name, marker); });
@@ -130,8 +143,7 @@ std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view
       break;
   }
   // Leftovers go even when nothing is written, so that none stays for long.
-  RemoveLeftovers(target->directory.Get(), target->name, temporaryMarker,
-                  HoldsRunLock() ? LeftoverAge::any : LeftoverAge::stale);
+  RemoveLeftovers(target->directory.Get(), target->name, temporaryMarker);
   if (target->kind == Kind::regular && holds(target->reader.Get(), target->status, content)) {
     return {};
   }

@@ -1,16 +1,15 @@
 #include "internal/util/run_lock.hpp"
 
-#include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <utility>
 
-#include "internal/util/unique_fd.hpp"
+#include "internal/util/lock_file.hpp"
+#include "internal/util/system_error.hpp"
 
 namespace util {
 
@@ -21,21 +20,25 @@ using std::chrono::milliseconds;
 
 // How often a waiting run looks at the clock.
 constexpr milliseconds kTick{100};
-
-// The RunLock objects of this process that hold the lock.
-int holders = 0;
+// How often the lock is taken afresh when other runs keep replacing its file.
+constexpr int kAttempts = 20;
 
 void ignoreAlarm(int) {}
 
 // Interrupts a blocking call every `period` with SIGALRM for as long as it exists, so that a
-// wait can be timed without giving up the kernel's queue of waiters.
+// wait can be timed without giving up the kernel's queue of waiters. SIGALRM is unblocked and
+// handled here for that time, whatever the process inherited, and put back afterwards.
 class AlarmTicks {
  public:
   explicit AlarmTicks(milliseconds period) {
     struct sigaction action {};
     action.sa_handler = ignoreAlarm;  // no SA_RESTART: the blocked call returns EINTR
     sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, &previous_);
+    sigaction(SIGALRM, &action, &previousAction_);
+    sigset_t alarm;
+    sigemptyset(&alarm);
+    sigaddset(&alarm, SIGALRM);
+    sigprocmask(SIG_UNBLOCK, &alarm, &previousMask_);
     itimerval timer{};
     timer.it_value.tv_sec = static_cast<time_t>(period.count() / 1000);
     timer.it_value.tv_usec = static_cast<suseconds_t>(period.count() % 1000 * 1000);
@@ -47,32 +50,27 @@ class AlarmTicks {
   ~AlarmTicks() {
     const itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
-    sigaction(SIGALRM, &previous_, nullptr);
+    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
+    sigaction(SIGALRM, &previousAction_, nullptr);
   }
 
  private:
-  struct sigaction previous_ {};
+  struct sigaction previousAction_ {};
+  sigset_t previousMask_{};
 };
 
-// The lock file open for locking, or nothing where it cannot serve: anyone who may open it may
-// lock it, and so stall every run.
-UniqueFd openLockFile(const std::string& path) {
-  UniqueFd fd(open(path.c_str(),
-                   O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
-  struct stat status {};
-  if (!fd.Valid() || fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-      status.st_uid != geteuid()) {
-    return UniqueFd();
-  }
-  if ((status.st_mode & 077) != 0 && fchmod(fd.Get(), 0600) != 0) return UniqueFd();
-  return fd;
-}
-
+// Only a courtesy: a notice that standard error cannot take (a pipe without reader, say) is
+// skipped, and the run goes on rather than die of SIGPIPE.
 void announce(std::string_view announcement) {
   std::string line(announcement);
   line += '\n';
-  // Only a courtesy: a wait that cannot be announced goes on all the same.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGPIPE, &ignore, &previous);
   (void)!write(STDERR_FILENO, line.data(), line.size());
+  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 // Waits in flock for the lock; gives 0, flock's errno, or ETIMEDOUT once the wait is over.
@@ -92,33 +90,40 @@ int waitForLock(int fd, const RunLockWait& wait, std::string_view announcement) 
   return 0;
 }
 
+int lock(int fd, const RunLockWait& wait, std::string_view announcement) {
+  const int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  return error == EWOULDBLOCK ? waitForLock(fd, wait, announcement) : error;
+}
+
+std::unexpected<RunLockError> unusable(Error error) {
+  return std::unexpected(RunLockError{RunLockError::Kind::unusable, std::move(error)});
+}
+
+bool noLocksHere(int error) {
+  return error == ENOLCK || error == EOPNOTSUPP || error == ENOTSUP || error == EINVAL;
+}
+
 }  // namespace
 
-RunLock::RunLock(UniqueFd fd) : fd_(std::move(fd)) {
-  if (fd_.Valid()) ++holders;
-}
-
-// A moved-from lock owns no descriptor, so only the lock that holds one counts itself off.
-RunLock::~RunLock() {
-  if (fd_.Valid()) --holders;
-}
-
-std::expected<RunLock, Error> TakeRunLock(const std::string& path, const RunLockWait& wait,
-                                          std::string_view announcement) {
-  UniqueFd fd = openLockFile(path);
-  if (!fd.Valid()) return RunLock(UniqueFd());
-  int error = flock(fd.Get(), LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-  if (error == EWOULDBLOCK) error = waitForLock(fd.Get(), wait, announcement);
-  if (error == ETIMEDOUT) {
-    return Fail("flock " + path + ": held by another run for " +
-                std::to_string(wait.giveUpAfter.count()) + " s");
+std::expected<RunLock, RunLockError> TakeRunLock(const std::string& path, const RunLockWait& wait,
+                                                 std::string_view announcement) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto file = OpenLockFile(path);
+    if (!file) return unusable(file.error());
+    if (!*file) return RunLock(UniqueFd());
+    LockFile& opened = **file;
+    const int error = opened.locked ? 0 : lock(opened.fd.Get(), wait, announcement);
+    if (error == ETIMEDOUT) {
+      return std::unexpected(RunLockError{RunLockError::Kind::timedOut,
+                                          Error{"flock " + path + ": held by another run for " +
+                                                std::to_string(wait.giveUpAfter.count()) + " s"}});
+    }
+    if (noLocksHere(error)) return RunLock(UniqueFd());
+    if (error != 0) return unusable(SystemError("flock", path, error));
+    // A run that found the file open to others put a fresh one in its place meanwhile.
+    if (NamesOpenFile(path, opened.fd.Get())) return RunLock(std::move(opened.fd));
   }
-  if (error != 0) return RunLock(UniqueFd());  // a file system without locks
-  return RunLock(std::move(fd));
-}
-
-bool HoldsRunLock() {
-  return holders > 0;
+  return unusable(Error{"flock " + path + ": replaced again and again while being locked"});
 }
 
 }  // namespace util

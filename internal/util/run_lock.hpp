@@ -16,6 +16,13 @@ struct RunLockWait {
   std::chrono::seconds giveUpAfter;
 };
 
+// Why the lock could not be had: the wait lasted too long, or the lock file cannot serve.
+struct RunLockError {
+  enum class Kind { timedOut, unusable };
+  Kind kind;
+  Error error;
+};
+
 // The lock that keeps runs which change files from overlapping, or nothing where no lock can be
 // had; held until this object goes away or the process ends.
 class RunLock {
@@ -24,28 +31,25 @@ class RunLock {
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
   RunLock& operator=(RunLock&&) = delete;
-  ~RunLock();
+  ~RunLock() = default;
 
   bool Held() const { return fd_.Valid(); }
 
  private:
-  friend std::expected<RunLock, Error> TakeRunLock(const std::string&, const RunLockWait&,
-                                                   std::string_view);
-  explicit RunLock(UniqueFd fd);
+  friend std::expected<RunLock, RunLockError> TakeRunLock(const std::string&, const RunLockWait&,
+                                                          std::string_view);
+  explicit RunLock(UniqueFd fd) : fd_(std::move(fd)) {}
 
   UniqueFd fd_;
 };
 
-// Takes the lock on the file at `path`, which is created with mode 0600 when missing and must be
-// a regular file of the effective user that no one else may open. While another run holds it,
-// waits; writes `announcement` and a line break to standard error once the wait passes
-// `wait.announceAfter`, and fails after `wait.giveUpAfter`. Where no lock can be had (the file's
-// directory missing, the file not fit, a file system without locks) gives a lock that holds
-// nothing, so that the run goes on as it would without one.
-std::expected<RunLock, Error> TakeRunLock(const std::string& path, const RunLockWait& wait,
-                                          std::string_view announcement);
-
-// Whether this process holds the run lock, so that no other run can be changing files now.
-bool HoldsRunLock();
+// Takes the lock on the file at `path` (see OpenLockFile for what may serve). While another run
+// holds it, waits, whatever the signal mask and handlers the process inherited; writes
+// `announcement` and a line break to standard error once the wait passes `wait.announceAfter`
+// (skipped when standard error cannot take it), and fails after `wait.giveUpAfter`. Gives a lock
+// that holds nothing only where none can be had: `path`'s directory is missing (a system being
+// built, without /run) or its file system has no locks; fails when the lock file cannot serve.
+std::expected<RunLock, RunLockError> TakeRunLock(const std::string& path, const RunLockWait& wait,
+                                                 std::string_view announcement);
 
 }  // namespace util

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,12 +58,44 @@ std::string randomPart() {
   return part;
 }
 
-bool isLeftover(int directory, const char* name, LeftoverAge age) {
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether the file named `name` in `directory` is still the one open as `fd`.
+bool namesFile(int directory, const char* name, int fd) {
+  struct stat named {};
+  struct stat opened {};
+  return fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && fstat(fd, &opened) == 0 &&
+         sameFile(named, opened);
+}
+
+// Locks the new file `fd`, named `name` in `directory`, as its creator's. Fails when a process
+// that took it for a leftover got to it first: that one is about to remove it, or did.
+bool lockAsCreator(int directory, const char* name, int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+  return namesFile(directory, name, fd);
+}
+
+bool isStale(const struct stat& status) {
+  return std::time(nullptr) - status.st_mtime >= kStaleAfterSeconds;
+}
+
+// Removes the regular file `name` of `directory` unless a living process holds it.
+void removeIfLeftover(int directory, const char* name) {
   struct stat status {};
+  // Only a regular file is opened: opening a device can have effects of its own.
   if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode)) {
-    return false;
+    return;
   }
-  return age == LeftoverAge::any || std::time(nullptr) - status.st_mtime >= kStaleAfterSeconds;
+  const UniqueFd fd(
+      openat(directory, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd.Valid() || fstat(fd.Get(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK || !isStale(status)) return;  // held, or no locks to tell by
+  }
+  // Holding the lock keeps the creator of a file that appeared just now from using it.
+  if (namesFile(directory, name, fd.Get())) unlinkat(directory, name, 0);
 }
 
 }  // namespace
@@ -78,11 +111,21 @@ int TemporaryFile::Create(int directory, const std::string& target, std::string_
     std::string name = prefix + randomPart();
     fd_.Reset(
         openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (fd_.Valid()) {
-      name_ = std::move(name);
-      return 0;
+    if (!fd_.Valid()) {
+      if (errno != EEXIST) return errno;
+      continue;
     }
-    if (errno != EEXIST) return errno;
+    if (!lockAsCreator(directory, name.c_str(), fd_.Get())) {
+      fd_.Reset();
+      continue;
+    }
+    name_ = std::move(name);
+    lockHolder_.Reset(fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
+    if (lockHolder_.Valid()) return 0;
+    const int error = errno;
+    Remove();
+    fd_.Reset();
+    return error;
   }
   return EEXIST;
 }
@@ -94,10 +137,10 @@ int TemporaryFile::Close() {
 void TemporaryFile::Remove() {
   if (!name_.empty()) unlinkat(directory_, name_.c_str(), 0);
   name_.clear();
+  lockHolder_.Reset();
 }
 
-void RemoveLeftovers(int directory, const std::string& target, std::string_view marker,
-                     LeftoverAge age) {
+void RemoveLeftovers(int directory, const std::string& target, std::string_view marker) {
   // Every set looks, even one that writes nothing, so the listing is read straight from the
   // descriptor into the stack: no second descriptor, no heap.
   if (lseek(directory, 0, SEEK_SET) != 0) return;
@@ -109,7 +152,7 @@ void RemoveLeftovers(int directory, const std::string& target, std::string_view 
       offset += entry->d_reclen;
       const std::string_view name = entry->d_name;
       if (!name.starts_with(prefix) || !isRandomPart(name.substr(prefix.size()))) continue;
-      if (isLeftover(directory, entry->d_name, age)) unlinkat(directory, entry->d_name, 0);
+      removeIfLeftover(directory, entry->d_name);
     }
   }
 }

@@ -13,7 +13,8 @@ inline constexpr std::size_t kMaxTemporaryMarker = 40;
 
 // A hidden file ".TARGET" MARKER "XXXXXX" beside the file TARGET that it is to replace, where the
 // caller's MARKER (such as ".app-tmp.") tells its temporary files from anyone else's; removed
-// when this object goes away unless it was committed (renamed over its target).
+// when this object goes away unless it was committed (renamed over its target). While open it
+// holds an exclusive flock, which tells every other process that it is no leftover.
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -25,7 +26,7 @@ class TemporaryFile {
   // for the file named `target` there, its name carrying `marker`; gives 0 or the errno of the
   // failed creation.
   int Create(int directory, const std::string& target, std::string_view marker);
-  // Closes the file and gives 0 or close's errno.
+  // Closes the file and gives 0 or close's errno; the file stays held until it goes.
   int Close();
   // Removes the file now.
   void Remove();
@@ -36,20 +37,15 @@ class TemporaryFile {
  private:
   int directory_ = -1;
   UniqueFd fd_;
-  std::string name_;  // empty once committed or removed
-};
-
-// Which leftovers of killed replacements may be removed.
-enum class LeftoverAge {
-  any,    // no other run can be writing one now
-  stale,  // only those untouched for so long that no living run can be writing them
+  UniqueFd lockHolder_;  // keeps the flock from Close until the file is renamed or removed
+  std::string name_;     // empty once committed or removed
 };
 
 // Removes the temporary files that killed replacements of `target` left in the directory open as
 // `directory` (whose read position it moves): regular files named exactly like the temporary
-// files for `target` that carry `marker`, of the given age. Nothing else is touched; a leftover
-// that cannot be removed stays.
-void RemoveLeftovers(int directory, const std::string& target, std::string_view marker,
-                     LeftoverAge age);
+// files for `target` that carry `marker`, which no living process holds. Where the file system
+// has no locks, only those untouched for an hour go, since another process may be writing one
+// right now. Nothing else is touched; a leftover that cannot be removed stays.
+void RemoveLeftovers(int directory, const std::string& target, std::string_view marker);
 
 }  // namespace util

@@ -251,49 +251,120 @@ TEST_F(RunLockTest, TheLockFileIsCreatedBySetsAloneAndOnlyItsOwnerMayOpenIt) {
   EXPECT_EQ(status.st_uid, geteuid());
 }
 
-TEST_F(RunLockTest, ALockFileThatOthersCouldOpenIsMadeTheOwnersAlone) {
+// Anyone who opened the lock file while it let them could hold the lock with that descriptor for
+// ever: such a file is replaced, not made private.
+TEST_F(RunLockTest, ALockFileThatOthersCouldOpenIsReplacedAndTheirHoldStallsNothing) {
   testing_support::WriteFile(lockPath(), "", 0644);
-  ASSERT_EQ(RunTool(root_.Path(), {"set-console", "ttyS2"}).status, 0);
+  const int theirs = open(lockPath().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(theirs, 0);
+  ASSERT_EQ(flock(theirs, LOCK_EX | LOCK_NB), 0);
+  struct stat old {};
+  ASSERT_EQ(fstat(theirs, &old), 0);
+  const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
+  const auto outcome = StartTool(root_.Path(), {"set-console", "ttyS2"}).WaitAtMost(kHang);
+  close(theirs);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
   struct stat status {};
   ASSERT_EQ(lstat(lockPath().c_str(), &status), 0);
+  EXPECT_NE(status.st_ino, old.st_ino);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(ListDirectory(path("run")), "drusk-control.lock\n");
+  EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, "ttyS2\n");
 }
 
-// A lock file that another user could hold is never waited for: such a run goes on unlocked.
-TEST_F(RunLockTest, AnUnfitLockFileIsNotWaitedFor) {
-  const std::string held = path("held");
+// A lock file that another user controls, or that cannot be made, would leave runs unguarded
+// without a word: such a run ends before it loads anything.
+TEST_F(RunLockTest, ALockFileThatCannotServeEndsTheRunAndChangesNothing) {
   struct Row {
     std::string name;
-    void (*make)(const std::string& lock, const std::string& held);
+    void (*make)(const std::string& lock);
+    std::string reason;  // after the lock file's path
   };
   const Row rows[] = {
       {"another user's file",
-       [](const std::string& lock, const std::string&) {
+       [](const std::string& lock) {
          testing_support::WriteFile(lock, "", 0600);
          ASSERT_EQ(chown(lock.c_str(), kNobody, kNobody), 0);
-       }},
+       },
+       ": belongs to user 65534, not to user 0"},
       {"a symbolic link",
-       [](const std::string& lock, const std::string& held) {
-         ASSERT_EQ(symlink(held.c_str(), lock.c_str()), 0);
-       }},
-      {"a FIFO", [](const std::string& lock,
-                    const std::string&) { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); }},
+       [](const std::string& lock) {
+         testing_support::WriteFile(lock + ".target", "", 0600);
+         ASSERT_EQ(symlink((lock + ".target").c_str(), lock.c_str()), 0);
+       },
+       ": is a symbolic link"},
+      {"a dangling symbolic link",
+       [](const std::string& lock) { ASSERT_EQ(symlink("/nonexistent", lock.c_str()), 0); },
+       ": is a symbolic link"},
+      {"a FIFO", [](const std::string& lock) { ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0); },
+       ": is not a regular file"},
+      {"a directory", [](const std::string& lock) { ASSERT_EQ(mkdir(lock.c_str(), 0700), 0); },
+       ": is a directory"},
   };
-  const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
   for (const Row& row : rows) {
-    std::filesystem::remove(lockPath());
-    testing_support::WriteFile(held, "", 0600);
-    row.make(lockPath(), held);
-    // Whatever it leads to is locked, as another user who can open it could.
-    const int fd = open(lockPath().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(fd, 0) << row.name;
-    ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << row.name;
-    const auto outcome = StartTool(root_.Path(), {"set-console", row.name}).WaitAtMost(kHang);
-    close(fd);
-    EXPECT_EQ(outcome.err, "") << row.name;
-    EXPECT_EQ(outcome.status, 0) << row.name;
-    EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, row.name + "\n");
+    std::filesystem::remove_all(path("run"));
+    std::filesystem::create_directory(path("run"));
+    row.make(lockPath());
+    const std::string before = boardBytes();
+    const auto outcome = StartTool(root_.Path(), {"set-console", "ttyS2"}).WaitAtMost(kHang);
+    EXPECT_EQ(
+        FatalMessage(outcome.err),
+        "Ошибка при блокировке других запусков drusk-control: lock file " + lockPath() + row.reason)
+        << row.name;
+    EXPECT_EQ(outcome.status, 1) << row.name;
+    EXPECT_EQ(boardBytes(), before) << row.name;
   }
+}
+
+// Where /run exists but takes no new file, a run cannot be guarded either.
+TEST_F(RunLockTest, ALockFileThatCannotBeCreatedEndsTheRun) {
+  const std::vector<std::string> readOnlyRun = {"/usr/bin/unshare",
+                                                "--mount",
+                                                "/bin/sh",
+                                                "-c",
+                                                "mount --bind -o ro \"$0\" \"$0\" && exec \"$@\"",
+                                                path("run")};
+  std::vector<std::string> probe = readOnlyRun;
+  probe.push_back("/bin/true");
+  if (testing_support::RunProcess(probe.front(), {probe.begin() + 1, probe.end()}).status != 0) {
+    GTEST_SKIP() << "no private mount namespace here";
+  }
+  const std::string before = boardBytes();
+  const auto outcome =
+      testing_support::RunToolThrough(readOnlyRun, root_.Path(), {"set-console", "ttyS2"});
+  EXPECT_EQ(FatalMessage(outcome.err),
+            "Ошибка при блокировке других запусков drusk-control: open " + lockPath() +
+                ": read-only file system");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(boardBytes(), before);
+}
+
+// A parent may leave SIGALRM blocked or ignored; the wait is timed all the same.
+TEST_F(RunLockTest, TheWaitIsTimedWhateverSignalsTheRunInherits) {
+  const auto lock = holdLock();
+  const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
+  testing_support::Inheritance careless;
+  careless.blockedSignals = {SIGALRM};
+  const auto outcome =
+      StartTool(root_.Path(), {"set-console", "ttyS2"}, careless).WaitAtMost(kHang);
+  EXPECT_TRUE(outcome.err.starts_with(kWaiting)) << outcome.err;
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, "serial\n");
+}
+
+// A notice that standard error cannot take is skipped, instead of ending the run by SIGPIPE.
+TEST_F(RunLockTest, ANoticeThatCannotBeWrittenDoesNotEndTheRun) {
+  const auto lock = holdLock();
+  const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
+  testing_support::Inheritance readerGone;
+  readerGone.closedErrorPipe = true;
+  const auto outcome =
+      StartTool(root_.Path(), {"set-console", "ttyS2"}, readerGone).WaitAtMost(kHang);
+  // It waited its full time and ended with its fatal line, which no one could read either.
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, "serial\n");
 }
 
 // Where no lock can be had, runs at the same time may lose each other's changes, as they would

@@ -42,6 +42,24 @@ std::string shellCommandLine(const std::vector<std::string>& words) {
   return line;
 }
 
+// In the child: gives it what `inheritance` says, on top of `err` as standard error.
+bool inherit(const Inheritance& inheritance, int err) {
+  int pipeEnds[2];
+  if (inheritance.closedErrorPipe) {
+    if (pipe(pipeEnds) != 0) return false;
+    close(pipeEnds[0]);
+    err = pipeEnds[1];
+  }
+  sigset_t blocked;
+  sigemptyset(&blocked);
+  for (const int number : inheritance.blockedSignals) {
+    sigaddset(&blocked, number);
+    signal(number, SIG_IGN);
+  }
+  // A file-backed standard error is still opened, so that Wait finds it.
+  return sigprocmask(SIG_BLOCK, &blocked, nullptr) == 0 && dup2(err, 2) == 2;
+}
+
 }  // namespace
 
 StartedProcess::StartedProcess(pid_t pid, std::unique_ptr<TempDir> streams)
@@ -94,7 +112,8 @@ Outcome StartedProcess::Wait() {
   return outcome;
 }
 
-StartedProcess StartProcess(const std::string& executable, const std::vector<std::string>& args) {
+StartedProcess StartProcess(const std::string& executable, const std::vector<std::string>& args,
+                            const Inheritance& inheritance) {
   auto streams = std::make_unique<TempDir>();
   const std::string outPath = *streams / "out";
   const std::string errPath = *streams / "err";
@@ -111,7 +130,7 @@ StartedProcess StartProcess(const std::string& executable, const std::vector<std
     if (out < 0 || err < 0 || in < 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    if (!inherit(inheritance, err)) _exit(127);
     execv(executable.c_str(), argv.data());
     _exit(127);
   }
@@ -124,14 +143,16 @@ Outcome RunProcess(const std::string& executable, const std::vector<std::string>
 }
 
 StartedProcess StartBuiltProgram(const std::string& executable,
-                                 const std::vector<std::string>& args) {
+                                 const std::vector<std::string>& args,
+                                 const Inheritance& inheritance) {
   std::vector<std::string> command = builtProgramCommand(executable);
   command.insert(command.end(), args.begin(), args.end());
-  return StartProcess(command.front(), {command.begin() + 1, command.end()});
+  return StartProcess(command.front(), {command.begin() + 1, command.end()}, inheritance);
 }
 
-StartedProcess StartTool(const std::string& root, const std::vector<std::string>& args) {
-  return StartBuiltProgram(DRUSK_ROOTED_EXE, withRoot(root, args));
+StartedProcess StartTool(const std::string& root, const std::vector<std::string>& args,
+                         const Inheritance& inheritance) {
+  return StartBuiltProgram(DRUSK_ROOTED_EXE, withRoot(root, args), inheritance);
 }
 
 Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::string>& args) {

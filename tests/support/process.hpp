@@ -48,19 +48,28 @@ class StartedProcess {
   std::unique_ptr<TempDir> streams_;
 };
 
+// What a started process inherits besides its arguments, as a careless parent may leave it.
+struct Inheritance {
+  bool closedErrorPipe = false;     // standard error a pipe that no one reads
+  std::vector<int> blockedSignals;  // blocked, and ignored
+};
+
 // Starts `executable` with `args` (the program name excluded) and returns at once.
-StartedProcess StartProcess(const std::string& executable, const std::vector<std::string>& args);
+StartedProcess StartProcess(const std::string& executable, const std::vector<std::string>& args,
+                            const Inheritance& inheritance = {});
 
 // Runs `executable` with `args` (the program name excluded) and waits for it.
 Outcome RunProcess(const std::string& executable, const std::vector<std::string>& args);
 
 // Starts drusk-control with its eight paths placed under `root` and returns at once.
-StartedProcess StartTool(const std::string& root, const std::vector<std::string>& args);
+StartedProcess StartTool(const std::string& root, const std::vector<std::string>& args,
+                         const Inheritance& inheritance = {});
 
 // Starts `executable`, a program of this build, with `args` and returns at once; under a cross
 // build through the emulator, since the build machine cannot run the program itself.
 StartedProcess StartBuiltProgram(const std::string& executable,
-                                 const std::vector<std::string>& args);
+                                 const std::vector<std::string>& args,
+                                 const Inheritance& inheritance = {});
 
 // Runs `executable`, a program of this build, with `args` and waits for it.
 Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::string>& args);

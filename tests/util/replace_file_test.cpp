@@ -1,12 +1,14 @@
 #include "internal/util/replace_file.hpp"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <ctime>
@@ -15,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/util/run_lock.hpp"
+#include "internal/util/unique_fd.hpp"
 #include "tests/support/files.hpp"
 
 namespace {
@@ -248,22 +250,18 @@ void Age(const std::string& path) {
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
 }
 
-// Holds the run lock for one scope, as a run of the program that may write does.
-class HeldRunLock {
+// Holds the file at `path` as a living process holds its temporary file.
+class HeldFile {
  public:
-  HeldRunLock()
-      : lock_(util::TakeRunLock(dir_ / "lock", {std::chrono::seconds(1), std::chrono::seconds(1)},
-                                "")) {
-    EXPECT_TRUE(lock_.has_value() && lock_->Held());
+  explicit HeldFile(const std::string& path) : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    EXPECT_EQ(flock(fd_.Get(), LOCK_EX | LOCK_NB), 0) << path;
   }
 
  private:
-  TempDir dir_;
-  std::expected<util::RunLock, util::Error> lock_;
+  util::UniqueFd fd_;
 };
 
 TEST(ReplaceFile, RemovesLeftoverTemporaryFilesOfTheSameTargetOnly) {
-  const HeldRunLock lock;
   TempDir dir;
   WriteFile(dir / "druskEnv.txt", "old");
   const std::vector<std::string> kept = {
@@ -295,7 +293,6 @@ TEST(ReplaceFile, RemovesLeftoverTemporaryFilesOfTheSameTargetOnly) {
 }
 
 TEST(ReplaceFile, RemovesLeftoversBesideTheFileALinkLeadsTo) {
-  const HeldRunLock lock;
   TempDir dir;
   const std::string longName(NAME_MAX, 'n');
   WriteFile(dir / ("real/" + longName), "old");
@@ -309,22 +306,63 @@ TEST(ReplaceFile, RemovesLeftoversBesideTheFileALinkLeadsTo) {
   EXPECT_EQ(ListDirectory(dir / "links"), TemporaryName("file", "Zz09aA") + "\nfile\n");
 }
 
-// Without the run lock another run may be writing a temporary file right now: only one untouched
-// for an hour is surely a leftover.
-TEST(ReplaceFile, WithoutTheRunLockRemovesOnlyStaleLeftovers) {
-  ASSERT_FALSE(util::HoldsRunLock());
+// A temporary file that a living process holds is being written right now, whatever its age,
+// also by a run that locks runs elsewhere (a container sharing the directory).
+TEST(ReplaceFile, KeepsTheTemporaryFilesThatLivingProcessesHold) {
   TempDir dir;
   WriteFile(dir / "druskEnv.txt", "old");
-  const std::string fresh = TemporaryName("druskEnv.txt", "aB3xY9");
-  const std::string stale = TemporaryName("druskEnv.txt", "000000");
-  WriteFile(dir / fresh, "being written");
-  WriteFile(dir / stale, "half written");
-  Age(dir / stale);
+  const std::string live = TemporaryName("druskEnv.txt", "aB3xY9");
+  const std::string oldButLive = TemporaryName("druskEnv.txt", "111111");
+  const std::string dead = TemporaryName("druskEnv.txt", "000000");
+  for (const std::string& name : {live, oldButLive, dead}) WriteFile(dir / name, "written");
+  Age(dir / oldButLive);
+  const HeldFile liveHeld(dir / live);
+  const HeldFile oldButLiveHeld(dir / oldButLive);
 
   ASSERT_TRUE(Replace(dir / "druskEnv.txt", "new", 0644).has_value());
   EXPECT_EQ(ReadFile(dir / "druskEnv.txt"), "new");
-  EXPECT_EQ(ListDirectory(dir.Path()), fresh + "\ndruskEnv.txt\n");
-  EXPECT_EQ(ReadFile(dir / fresh), "being written");
+  EXPECT_EQ(ListDirectory(dir.Path()), oldButLive + "\n" + live + "\ndruskEnv.txt\n");
+}
+
+// Makes a directory take new entries and let none go, as `chattr +a` does, for one scope.
+class AppendOnly {
+ public:
+  explicit AppendOnly(const std::string& directory)
+      : fd_(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    int flags = 0;
+    set_ = ioctl(fd_.Get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+           (flags |= FS_APPEND_FL, ioctl(fd_.Get(), FS_IOC_SETFLAGS, &flags) == 0);
+  }
+  AppendOnly(const AppendOnly&) = delete;
+  AppendOnly& operator=(const AppendOnly&) = delete;
+  ~AppendOnly() {
+    int flags = 0;
+    if (set_ && ioctl(fd_.Get(), FS_IOC_GETFLAGS, &flags) == 0) {
+      flags &= ~FS_APPEND_FL;
+      ioctl(fd_.Get(), FS_IOC_SETFLAGS, &flags);
+    }
+  }
+  bool Set() const { return set_; }
+
+ private:
+  util::UniqueFd fd_;
+  bool set_ = false;
+};
+
+// Nothing can be renamed or removed there, so a temporary file would stay for good: each
+// replacement writes in place instead, as a plain write would.
+TEST(ReplaceFile, WritesInPlaceInADirectoryThatLetsNoEntryGo) {
+  TempDir dir;
+  WriteFile(dir / "druskEnv.txt", "old");
+  const AppendOnly appendOnly(dir.Path());
+  if (!appendOnly.Set()) GTEST_SKIP() << "this file system has no append-only directories";
+  for (const std::string content : {"new", "newer and longer", "short"}) {
+    ASSERT_TRUE(Replace(dir / "druskEnv.txt", content, 0644).has_value()) << content;
+    EXPECT_EQ(ReadFile(dir / "druskEnv.txt"), content);
+  }
+  ASSERT_TRUE(Replace(dir / "created.txt", "made", 0640).has_value());
+  EXPECT_EQ(ReadFile(dir / "created.txt"), "made");
+  EXPECT_EQ(ListDirectory(dir.Path()), "created.txt\ndruskEnv.txt\n");
 }
 
 TEST(ReplaceFile, MissingDirectoryFails) {
