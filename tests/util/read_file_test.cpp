@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -80,9 +81,11 @@ TEST(ReadFile, APseudoFileIsReadWhole) {
   std::string expected = "/bin/sh";
   for (const std::string& arg : args) expected += std::string(1, '\0') + arg;
   expected += '\0';
+  // The child shows the shell's arguments once it has replaced its image with the shell's.
+  const auto deadline = std::chrono::steady_clock::now() + testing_support::kHang;
   std::string content;
-  for (int attempt = 0; attempt < 1000 && content != expected; ++attempt) {
-    usleep(1000);  // until the child has replaced its image with the shell's
+  while (content != expected && std::chrono::steady_clock::now() < deadline) {
+    usleep(1000);
     content = util::ReadFile(path, 1 << 20).value_or("");
   }
   struct stat status {};
