@@ -11,7 +11,17 @@
 namespace menu_test {
 namespace {
 
-using MenuChangesTest = MenuTest;
+class MenuChangesTest : public MenuTest {
+ protected:
+  // Changes the console, which the boot loader reads, and chooses Finish: it asks to reboot.
+  testing::AssertionResult changeConsoleThenFinish() {
+    if (auto started = StartMenu(); !started) return started;
+    if (auto opened = Open(kConsole, kConsoleInput); !opened) return opened;
+    if (auto changed = Run({{{"C-u"}, "ttyS0", {"Enter"}, kMainMenu}}); !changed) return changed;
+    if (auto finished = Finish(); !finished) return finished;
+    return terminal().Shows(kRebootQuestion);
+  }
+};
 
 TEST_F(MenuChangesTest, MainMenuListsTheCurrentValues) {
   for (const std::vector<std::string>& command :
@@ -241,11 +251,7 @@ TEST_F(MenuChangesTest, FailingSetShowsItsMessageAndChangesNothing) {
 }
 
 TEST_F(MenuChangesTest, FinishAfterABootLoaderChangeRebootsOnYes) {
-  ASSERT_TRUE(StartMenu());
-  ASSERT_TRUE(Open(kConsole, kConsoleInput));
-  ASSERT_TRUE(Run({{{"C-u"}, "ttyS0", {"Enter"}, kMainMenu}}));
-  ASSERT_TRUE(Finish());
-  ASSERT_TRUE(terminal().Shows(kRebootQuestion));
+  ASSERT_TRUE(changeConsoleThenFinish());
   terminal().Press({"Enter"});
   EXPECT_EQ(ExitStatus(), 0);
   EXPECT_TRUE(RebootCalled());
@@ -269,11 +275,7 @@ TEST_F(MenuChangesTest, AFailingRebootIsShown) {
   testing_support::WriteFile(
       path("bin/reboot"), "#!/bin/sh\necho 'Failed to connect to bus: No such file' >&2\nexit 1\n",
       0755);
-  ASSERT_TRUE(StartMenu());
-  ASSERT_TRUE(Open(kConsole, kConsoleInput));
-  ASSERT_TRUE(Run({{{"C-u"}, "ttyS0", {"Enter"}, kMainMenu}}));
-  ASSERT_TRUE(Finish());
-  ASSERT_TRUE(terminal().Shows(kRebootQuestion));
+  ASSERT_TRUE(changeConsoleThenFinish());
   terminal().Press({"Enter"});
   ASSERT_TRUE(terminal().Shows("Не удалось перезагрузить плату"));
   EXPECT_TRUE(terminal().Shows("с кодом 1."));
