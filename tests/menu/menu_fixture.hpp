@@ -13,7 +13,7 @@
 
 namespace menu_test {
 
-// The main menu's prompt and its lines, top to bottom.
+// The main menu's prompt and its lines, top to bottom, each shown after its number.
 inline const std::string kMainMenu = "Выберите настройку:";
 inline const std::vector<std::string> kMainMenuItems = {"Распиновка",
                                                         "Группы портов",
