@@ -20,6 +20,12 @@ std::string_view skipByteOrderMark(std::string_view content) {
   return content;
 }
 
+// A line without the carriage return that ends it in a file with DOS line ends.
+std::string withoutCarriageReturn(std::string_view text) {
+  if (text.ends_with('\r')) text.remove_suffix(1);
+  return std::string(text);
+}
+
 // A key line cut into its name (untrimmed) and the text behind the separator.
 struct KeyLine {
   std::string_view name;
@@ -113,7 +119,9 @@ class Reader {
     if (!keyLine) return std::unexpected(keyLine.error());
     auto value = ReadValue(keyLine->rest, line, lines);
     if (!value) return std::unexpected(value.error());
-    Key key{std::string(util::TrimUnicodeSpace(keyLine->name)), std::move(value->value), "", false};
+    Key key{std::string(util::TrimUnicodeSpace(keyLine->name)), std::move(value->value), "", false,
+            ""};
+    if (value->cut) key.line = withoutCarriageReturn(text);
     if (key.name == kAutoNumberedName) {
       key.name = AutoNumberedName(++autoNumbered);
       key.autoNumbered = true;

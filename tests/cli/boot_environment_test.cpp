@@ -102,7 +102,7 @@ TEST_F(BootEnvironmentTest, ASetRewritesTheFileInItsPlainForm) {
       "[extra]\r\nkey=value\r\n# trailing comment\r\n");
   ASSERT_EQ(run({"set-console", "ttyS1"}).status, 0);
   EXPECT_EQ(ReadFile(envPath()),
-            "# boot loader settings\nconsole=ttyS1\n; quiet\nloglevel=4\n\n[extra]\nkey=value\n");
+            "# boot loader settings\nconsole=ttyS1\nloglevel = 4 ; quiet\n\n[extra]\nkey=value\n");
 }
 
 }  // namespace
