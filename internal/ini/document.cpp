@@ -33,7 +33,10 @@ void Section::Put(Key key) {
   if (const auto position = index.Find(key.name, keys)) {
     keys[*position].value = std::move(key.value);
     keys[*position].comment = std::move(key.comment);
-    keys[*position].line = std::move(key.line);
+    // A line reads as a numbered key exactly when it is named "-", so it goes back only in place
+    // of a key of its own kind.
+    const bool sameKind = keys[*position].autoNumbered == key.autoNumbered;
+    keys[*position].line = sameKind ? std::move(key.line) : std::string();
     return;
   }
   keys.push_back(std::move(key));

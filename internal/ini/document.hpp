@@ -21,8 +21,8 @@ struct Key {
   std::string value;          // as stored: references are not expanded
   std::string comment;        // comment lines joined by line feeds, each led by "#" or ";"
   bool autoNumbered = false;  // read from a line named "-" and stored as "#" and its number
-  // The key line as read (from its first character that is not white space, without a carriage
-  // return at its end) when reading cut the value at an inline comment, which is then the last
+  // The key line as read (from its first character that is not white space, without carriage
+  // returns at its end) when reading cut the value at an inline comment, which is then the last
   // line of `comment`; empty otherwise, and emptied when the value is set. Written back as it is,
   // so that a reader taking "#" and ";" as part of the value still reads what it read before.
   std::string line;
@@ -55,7 +55,8 @@ class Section {
   std::optional<std::string> Set(std::string_view name, std::string value);
 
   // Stores a key as the reader meets it: a key of the same name keeps its place, name and flag
-  // and takes the new value, comment and line; any other key goes to the end.
+  // and takes the new value and comment, and the new line where both are numbered or neither
+  // is; any other key goes to the end.
   void Put(Key key);
 
   // Removes key `name` if the section has it.

@@ -20,9 +20,10 @@ std::string_view skipByteOrderMark(std::string_view content) {
   return content;
 }
 
-// A line without the carriage return that ends it in a file with DOS line ends.
-std::string withoutCarriageReturn(std::string_view text) {
-  if (text.ends_with('\r')) text.remove_suffix(1);
+// A line without the carriage returns that end it in a file with DOS line ends (all of them, so
+// that the line reads back so too).
+std::string withoutCarriageReturns(std::string_view text) {
+  while (text.ends_with('\r')) text.remove_suffix(1);
   return std::string(text);
 }
 
@@ -121,7 +122,7 @@ class Reader {
     if (!value) return std::unexpected(value.error());
     Key key{std::string(util::TrimUnicodeSpace(keyLine->name)), std::move(value->value), "", false,
             ""};
-    if (value->cut) key.line = withoutCarriageReturn(text);
+    if (value->cut) key.line = withoutCarriageReturns(text);
     if (key.name == kAutoNumberedName) {
       key.name = AutoNumberedName(++autoNumbered);
       key.autoNumbered = true;

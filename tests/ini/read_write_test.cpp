@@ -134,6 +134,12 @@ const std::vector<Rewrite> kRewrites = {
     // reading skips, is rewritten.
     {"\xEF\xBB\xBF\xEF\xBB\xBFk=a;b\n", kZ, "; b\n\xEF\xBB\xBFk=a\nz=0\n"},
     {"-=a # b\n[DEFAULT]\n-=c;d\n", kZ, "-=c;d\nz=0\n"},
+    // A line that names the key otherwise than as numbered, or the reverse, does not take its
+    // place, since reading it again would number the keys behind it otherwise.
+    {"-=x\n`#1`=a;b\n-=y\n", kZ, "; b\n-=a\n-=y\nz=0\n"},
+    {"`#1`=x\n-=a;b\n-=y\n", kZ, "; b\n`#1`=a\n`#2`=y\nz=0\n"},
+    // Nor does one that would take another number where it stands.
+    {"`#1`=x\n-=a\n-=b # c\n", kZ, "`#1`=a\n# c\n`#2`=b\nz=0\n"},
     // Setting a key: in place with its comment, or new at the end of the default keys.
     {"# c\nconsole=a\nx=1\n", Assignment{"console", "b"}, "# c\nconsole=b\nx=1\n"},
     {"a=1\n[s]\nb=2\n", Assignment{"console", "x"}, "a=1\nconsole=x\n\n[s]\nb=2\n"},
@@ -143,12 +149,13 @@ const std::vector<Rewrite> kRewrites = {
 };
 
 // Lines whose value reading cut at an inline comment, written back as read: from the first
-// character that is not white space, without the carriage return of a DOS line end.
+// character that is not white space, without the carriage returns of a DOS line end.
 const std::vector<Rewrite> kKeptLines = {
     {"extraargs=a;b\n", kZ, "extraargs=a;b\nz=0\n"},
     {"extraargs=x # y\n", kZ, "extraargs=x # y\nz=0\n"},
     {"extraargs=a;b=c\n", kZ, "extraargs=a;b=c\nz=0\n"},
     {" \t extraargs = x ;y  \r\nb=1\r\n", kZ, "extraargs = x ;y  \nb=1\nz=0\n"},
+    {"k=a;b\r\r\n", kZ, "k=a;b\nz=0\n"},
     {"# above\n;also\nk=a;b\n", kZ, "# above\n; also\nk=a;b\nz=0\n"},
     // Cut to end in a backslash, which a rewritten value would have to quote.
     {"k=x\\;y\n", kZ, "k=x\\;y\nz=0\n"},
