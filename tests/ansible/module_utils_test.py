@@ -1,8 +1,12 @@
 """The collection's readers of the boot environment file and the overlays line, and its copy of
-drusk-control's rule for values, called directly."""
+drusk-control's rule for values, called directly; and the notice of a set that waits for another
+run, as the collection recognises it."""
 
+import fcntl
 import os
+import select
 import shutil
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -27,6 +31,9 @@ from ansible_collections.drusk.control.plugins.module_utils.boot_environment imp
 )
 from ansible_collections.drusk.control.plugins.module_utils.boot_loader_rule import (  # noqa: E402
     refusal,
+)
+from ansible_collections.drusk.control.plugins.module_utils.drusk_control import (  # noqa: E402
+    WAITING_PREFIX,
 )
 from ansible_collections.drusk.control.plugins.module_utils.overlays import (  # noqa: E402
     parse_overlays,
@@ -116,6 +123,29 @@ class RefusalTest(unittest.TestCase):
         for value in refused:
             with self.subTest(value=value):
                 self.assertIsNotNone(refusal(value, variables))
+
+
+class WaitingNoticeTest(unittest.TestCase):
+    def test_the_notice_of_a_set_that_waits_for_another_run_starts_as_expected(self):
+        root = tempfile.mkdtemp(prefix="drusk-waiting-")
+        self.addCleanup(shutil.rmtree, root)
+        board = os.path.join(root, "board")
+        shutil.copytree(os.path.join(SOURCE_DIR, "examples", "board"), board)
+        os.mkdir(os.path.join(board, "run"))
+        with open(os.path.join(board, "run", "drusk-control.lock"), "w", encoding="utf-8") as lock:
+            os.chmod(lock.name, 0o600)
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            waiting = subprocess.Popen(
+                [os.environ["DRUSK_ROOTED_EXE"], board, "set-console", "ttyS1"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            self.addCleanup(waiting.wait)
+            # The notice comes after a second of waiting: wait for it, with a bound.
+            ready, _, _ = select.select([waiting.stderr], [], [], 60)
+            notice = waiting.stderr.readline() if ready else ""
+            fcntl.flock(lock, fcntl.LOCK_UN)
+        self.assertTrue(notice.startswith(WAITING_PREFIX), notice)
+        self.assertEqual(waiting.stderr.read(), "")
+        self.assertEqual(waiting.wait(), 0)
 
 
 if __name__ == "__main__":
