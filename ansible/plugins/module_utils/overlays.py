@@ -78,10 +78,10 @@ def interfaces_of(text):
 
 def composed_line(parsed, interfaces, fast):
     """The line that drusk-control writes for `parsed` with `interfaces` (a text) and `fast`, up to
-    the number of blanks between its tokens."""
+    the number of blanks between its tokens: trimmed of white space as Unicode defines it."""
     tokens = [parsed["frequency"], parsed["profile"], interfaces]
     tokens += [fast_mode_token(bus) for bus in LINE_BUSES if fast[bus]]
-    return " ".join(token for token in tokens if token).strip(" \t\n\f\r")
+    return " ".join(token for token in tokens if token).strip()
 
 
 class BootOverlays:

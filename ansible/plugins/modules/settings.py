@@ -186,13 +186,14 @@ def run_steps(tool, steps, result):
     return None
 
 
-def note_reboot(before):
-    """Whether the board waits for a reboot, once a run changed the boot environment file from
-    `before` or not."""
+def note_reboot(before, result):
+    """Notes in `result` whether the board waits for a reboot, and whether the run changed the
+    boot environment file from `before`."""
     changed = read_bytes(BOOT_ENVIRONMENT) != before
     if changed:
         reboot_required.mark()
-    return reboot_required.listed() or changed
+        result["changed"] = True
+    result["reboot_required"] = reboot_required.listed() or changed
 
 
 def verify(module, tool, steps, result):
@@ -208,6 +209,29 @@ def verify(module, tool, steps, result):
                          overlays=boot.report(), **result)
 
 
+def diff(current, desired, boot, after):
+    """The given settings before and after, with the parts of the overlays line that disagree
+    with the settings."""
+    before_line, after_line = overlays_diff(boot, after)
+    before = dict((name, current[name]) for name in desired)
+    after = dict(desired)
+    if before_line:
+        before["overlays"], after["overlays"] = before_line, after_line
+    return dict(before=before, after=after)
+
+
+def predict(module, steps, result):
+    """Ends a run in check mode with what the steps would do, or with why they could not."""
+    for step in steps:
+        reason = unwritable(step.command)
+        if reason:
+            raise SettingError(reason)
+    result.update(changed=bool(steps), commands=[step.words() for step in steps])
+    result["reboot_required"] = reboot_required.listed() or any(
+        writes_boot_environment(step.command) for step in steps)
+    module.exit_json(**result)
+
+
 def run_module(module, tool, result):
     desired = desired_settings(module.params)
     current = current_settings(tool, desired)
@@ -216,24 +240,12 @@ def run_module(module, tool, result):
     after = LineAfter(tool, current, desired, boot, steps)
     refuse(steps, boot, after)
     if module._diff:
-        before_line, after_line = overlays_diff(boot, after)
-        result["diff"] = dict(before=dict((name, current[name]) for name in desired),
-                              after=dict(desired))
-        if before_line:
-            result["diff"]["before"]["overlays"] = before_line
-            result["diff"]["after"]["overlays"] = after_line
+        result["diff"] = diff(current, desired, boot, after)
     if module.check_mode:
-        for step in steps:
-            reason = unwritable(step.command)
-            if reason:
-                raise SettingError(reason)
-        result.update(changed=bool(steps), commands=[step.words() for step in steps])
-        result["reboot_required"] = reboot_required.listed() or any(
-            writes_boot_environment(step.command) for step in steps)
-        module.exit_json(**result)
+        predict(module, steps, result)
     before = read_bytes(BOOT_ENVIRONMENT)
     error = run_steps(tool, steps, result)
-    result["reboot_required"] = note_reboot(before)
+    note_reboot(before, result)
     if error:
         module.fail_json(msg=error.message, **dict(result, **error.result()))
     verify(module, tool, steps, result)
