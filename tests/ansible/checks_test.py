@@ -122,10 +122,12 @@ class TypesTest(unittest.TestCase):
         run = boards.playbook(INFO_TASK + "    - name: old\n      drusk.control.info:\n")
         self.assertEqual(run.rc, 0, run.output)
         self.assertNotIn("WARNING", run.output)
-        name = boards.boards[0].name
-        new, old = run.task("info")[name]["result"], run.task("old")[name]["result"]
+        board = boards.boards[0]
+        new, old = run.task("info")[board.name]["result"], run.task("old")[board.name]["result"]
+        # The group's module_defaults reach the old name too.
         for result in (new, old):
-            result.pop("invocation")
+            self.assertEqual(result.pop("invocation")["module_args"]["executable"],
+                             board.executable)
         self.assertEqual(old, new)
         self.assertEqual(sorted(new), ["_ansible_no_log", "changed", "in_sync", "overlays",
                                        "pinouts", "reboot_required", "settings"])
