@@ -22,7 +22,7 @@ readonly SHELL_TOOLS=(zsh fish groff-base man-db tmux whiptail shellcheck)
 readonly TEST=(
   "${BUILD[@]}" "${TEST_LIBRARIES[@]}" "${SHELL_TOOLS[@]}" libbenchmark-dev clang-19
   libclang-rt-19-dev clang-format bash-completion dpkg dpkg-dev file lintian util-linux qemu-user
-  qemu-user-static ansible-core python3-voluptuous pylint pycodestyle yamllint
+  qemu-user-static ansible-core ansible-lint python3-voluptuous pylint pycodestyle yamllint
 )
 # qemu runs the arm64 documentation generator at build time; preconv writes the menu's page.
 readonly ARM64=(cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64

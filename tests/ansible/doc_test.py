@@ -2,32 +2,21 @@
 
 import json
 import os
-import shutil
-import tempfile
 import unittest
 
 import fleet
 
-MODULES = ["drusk.control.info", "drusk.control.settings"]
+MODULES = ["drusk.control.settings", "drusk.control.settings_info"]
 
-# The work directory of the module's tests and the environment of its Ansible commands.
-WORK = None
-ENV = None
-
-
-def setUpModule():
-    global WORK, ENV
-    WORK = tempfile.mkdtemp(prefix="drusk-ansible-doc-")
-    ENV = fleet.install_collection(os.path.join(WORK, "home"))
-
-
-def tearDownModule():
-    shutil.rmtree(WORK)
+# The collection, installed for this module's tests.
+INSTALLED = fleet.InstalledCollection("drusk-ansible-doc-")
+setUpModule = INSTALLED.set_up
+tearDownModule = INSTALLED.tear_down
 
 
 class DocTest(unittest.TestCase):
     def test_the_collection_lists_its_modules(self):
-        listed = json.loads(fleet.ansible_command(["ansible-doc", "--list", "--json", "drusk.control"], ENV))
+        listed = json.loads(fleet.ansible_command(["ansible-doc", "--list", "--json", "drusk.control"], INSTALLED.env))
         self.assertEqual(sorted(listed), MODULES)
         for module in MODULES:
             self.assertTrue(listed[module], module)
@@ -35,7 +24,7 @@ class DocTest(unittest.TestCase):
     def test_each_module_shows_its_documentation_cleanly(self):
         for module in MODULES:
             with self.subTest(module=module):
-                done = fleet.run(["ansible-doc", module], ENV)
+                done = fleet.run(["ansible-doc", module], INSTALLED.env)
                 self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(done.stderr, "")
                 for heading in ("OPTIONS", "- executable", "NOTES:", "EXAMPLES:", "RETURN VALUES:"):
@@ -44,17 +33,17 @@ class DocTest(unittest.TestCase):
     def test_the_examples_are_playbook_tasks_of_the_collection(self):
         for module in MODULES:
             with self.subTest(module=module):
-                doc = json.loads(fleet.ansible_command(["ansible-doc", "--json", module], ENV))
+                doc = json.loads(fleet.ansible_command(["ansible-doc", "--json", module], INSTALLED.env))
                 examples = doc[module]["examples"]
-                playbook = os.path.join(WORK, module + ".yml")
+                playbook = os.path.join(INSTALLED.work, module + ".yml")
                 with open(playbook, "w", encoding="utf-8") as f:
                     f.write("- hosts: all\n  tasks:\n")
                     f.write("".join("    " + line + "\n" for line in examples.splitlines()))
                 fleet.ansible_command(["ansible-playbook", "--syntax-check", "-i", "localhost,",
-                                       playbook], ENV)
+                                       playbook], INSTALLED.env)
 
     def test_the_module_defaults_group_holds_every_module(self):
-        playbook = os.path.join(WORK, "group.yml")
+        playbook = os.path.join(INSTALLED.work, "group.yml")
         with open(playbook, "w", encoding="utf-8") as f:
             f.write(
                 "- hosts: all\n  gather_facts: false\n  module_defaults:\n"
@@ -65,7 +54,7 @@ class DocTest(unittest.TestCase):
             )
         output = fleet.ansible_command(
             ["ansible-playbook", "-i", "localhost,", "-c", "local", "-e",
-             "ansible_python_interpreter=" + fleet.PYTHON, playbook], ENV)
+             "ansible_python_interpreter=" + fleet.PYTHON, playbook], INSTALLED.env)
         self.assertEqual(output.count("No such file or directory: b'/nonexistent/drusk-control'"),
                          len(MODULES), output)
 

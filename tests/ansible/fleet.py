@@ -1,8 +1,10 @@
 """Simulated boards on this machine and real ansible-playbook runs against them.
 
-Each board is a copy of examples/board under its own root directory; a small wrapper script per
-board runs the test-only drusk-control-rooted on that root and is the board's `executable`. The
-collection is built into a tarball and installed from it, as a user would.
+Each board is a copy of examples/board under its own root directory, with an empty /run; a small
+wrapper script per board, named drusk-control, runs the test-only drusk-control-rooted on that
+root. The boards are reached through the connection plugin `board` (connection_plugins/board.py),
+which gives each board's commands its root and its drusk-control. The collection is built into a
+tarball and installed from it, as a user would.
 
 The environment names the rooted executable (DRUSK_ROOTED_EXE) and the source tree
 (DRUSK_SOURCE_DIR)."""
@@ -13,6 +15,10 @@ import os
 import re
 import shutil
 import subprocess
+import tempfile
+
+import yaml
+from connection_plugins.board import boot
 
 ROOTED_EXE = os.environ["DRUSK_ROOTED_EXE"]
 SOURCE_DIR = os.environ["DRUSK_SOURCE_DIR"]
@@ -29,6 +35,18 @@ PLAY_HEADER = """\
     group/drusk.control.all:
       executable: "{{ drusk_executable }}"
   tasks:
+"""
+
+# A task that gives each board the settings of its host variable `desired`.
+DESIRED_TASK = """\
+    - name: settings
+      drusk.control.settings:
+        pinout: "{{ desired.pinout | default(omit) }}"
+        custom_ports: "{{ desired.custom_ports | default(omit) }}"
+        i2c_fast_mode: "{{ desired.i2c_fast_mode | default(omit) }}"
+        console: "{{ desired.console | default(omit) }}"
+        kernel_log_level: "{{ desired.kernel_log_level | default(omit) }}"
+        boot_message: "{{ desired.boot_message | default(omit) }}"
 """
 
 
@@ -69,8 +87,11 @@ def install_collection(home):
             "retry_files_enabled = False\n"
             "interpreter_python = %s\n"
             "callback_plugins = %s\n"
+            "connection_plugins = %s\n"
             "callbacks_enabled = record\n"
-            "[connection]\npipelining = True\n" % (PYTHON, os.path.join(HERE, "callback_plugins"))
+            "[connection]\npipelining = True\n"
+            % (PYTHON, os.path.join(HERE, "callback_plugins"),
+               os.path.join(HERE, "connection_plugins"))
         )
     env = ansible_environment(home)
     dist = os.path.join(home, "dist")
@@ -87,12 +108,19 @@ class Board:
     def __init__(self, name, directory):
         self.name = name
         self.root = os.path.join(directory, "boards", name)
-        self.executable = os.path.join(directory, "bin", name)
+        self.bin = os.path.join(directory, "bin", name)
+        self.executable = os.path.join(self.bin, "drusk-control")
         shutil.copytree(os.path.join(SOURCE_DIR, "examples", "board"), self.root)
-        os.makedirs(os.path.dirname(self.executable), exist_ok=True)
+        os.mkdir(self.path("run"))
+        boot(self.root)
+        os.makedirs(self.bin)
         with open(self.executable, "w", encoding="utf-8") as wrapper:
             wrapper.write('#!/bin/sh\nexec "%s" "%s" "$@"\n' % (ROOTED_EXE, self.root))
         os.chmod(self.executable, 0o755)
+
+    def inventory_line(self):
+        return "%s drusk_executable=%s drusk_board_root=%s drusk_board_bin=%s\n" % (
+            self.name, self.executable, self.root, self.bin)
 
     def path(self, relative):
         return os.path.join(self.root, relative)
@@ -123,6 +151,12 @@ class Board:
         with open(self.path(relative), encoding="utf-8") as f:
             return f.read()
 
+    def overlays(self):
+        """The value of the overlays line of the board's boot environment file."""
+        text = self.read("boot/druskEnv.txt")
+        start = text.index("\noverlays=") + len("\noverlays=")
+        return text[start:text.index("\n", start)]
+
     def snapshot(self):
         """Every file and directory under the root with its inode, mtime and content."""
         entries = {}
@@ -136,6 +170,40 @@ class Board:
                         content = f.read()
                 entries[os.path.relpath(path, self.root)] = (info.st_ino, info.st_mtime_ns, content)
         return entries
+
+
+class InstalledCollection:
+    """The collection built and installed once for a test module, in a work directory of its
+    own that goes afterwards: `set_up` and `tear_down` serve as setUpModule and tearDownModule."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+        self.work = None
+        self.env = None
+
+    def set_up(self):
+        self.work = tempfile.mkdtemp(prefix=self.prefix)
+        self.env = install_collection(os.path.join(self.work, "home"))
+
+    def tear_down(self):
+        shutil.rmtree(self.work)
+
+    def new_fleet(self, prefix, count):
+        """A fleet of `count` new boards in a new directory of the work directory."""
+        return Fleet(tempfile.mkdtemp(prefix=prefix + "-", dir=self.work), self.env, count)
+
+
+def edit_overlays(change):
+    """A preparation that edits the overlays line of a board's boot environment file by hand:
+    `change` gives the new value for the old one."""
+
+    def prepare(board):
+        text = board.read("boot/druskEnv.txt")
+        line = board.overlays()
+        board.write("boot/druskEnv.txt", text.replace("\noverlays=" + line + "\n",
+                                                      "\noverlays=" + change(line) + "\n"))
+
+    return prepare
 
 
 class PlaybookRun:
@@ -166,25 +234,32 @@ class Fleet:
         with open(self.inventory, "w", encoding="utf-8") as inventory:
             inventory.write("[boards]\n")
             for board in self.boards:
-                inventory.write("%s drusk_executable=%s\n" % (board.name, board.executable))
+                inventory.write(board.inventory_line())
+            # Plays that say `become: true`, as real fleets need, run as the tests' user: there
+            # is nobody to become.
             inventory.write(
-                "\n[boards:vars]\nansible_connection=local\nansible_python_interpreter=%s\n"
-                % PYTHON
+                "\n[boards:vars]\nansible_connection=board\nansible_become=false\n"
+                "ansible_python_interpreter=%s\n" % PYTHON
             )
 
     def set_host_vars(self, board, variables):
-        """Gives `board` host variables, as a host_vars file beside the inventory."""
+        """Gives `board` host variables (replacing those it had), as a host_vars file beside the
+        inventory. YAML keeps keys such as 1 and "1" apart."""
         host_vars = os.path.join(self.directory, "host_vars")
         os.makedirs(host_vars, exist_ok=True)
-        with open(os.path.join(host_vars, board.name + ".json"), "w", encoding="utf-8") as f:
-            json.dump(variables, f, ensure_ascii=False)
+        with open(os.path.join(host_vars, board.name + ".yml"), "w", encoding="utf-8") as f:
+            yaml.safe_dump(variables, f, allow_unicode=True)
 
     def playbook(self, tasks, *options):
         """Runs a play of `tasks` (YAML, indented for the play's task list) on every board."""
-        self.runs += 1
-        playbook = os.path.join(self.directory, "play%d.yml" % self.runs)
+        playbook = os.path.join(self.directory, "play%d.yml" % (self.runs + 1))
         with open(playbook, "w", encoding="utf-8") as f:
             f.write(PLAY_HEADER + tasks)
+        return self.run_playbook(playbook, *options)
+
+    def run_playbook(self, playbook, *options):
+        """Runs the playbook file `playbook` against the fleet, from the fleet's directory."""
+        self.runs += 1
         record = os.path.join(self.directory, "record%d.jsonl" % self.runs)
         env = dict(self.env, DRUSK_RECORD=record)
         done = run(["ansible-playbook", "-i", self.inventory, playbook] + list(options), env,

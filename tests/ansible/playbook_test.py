@@ -3,7 +3,6 @@ simulated boards (see fleet.py)."""
 
 import json
 import os
-import shutil
 import tempfile
 import unittest
 
@@ -168,19 +167,10 @@ KINDS = [
 
 FLEET_SIZE = 24
 
-# The work directory of the module's tests and the environment of its Ansible commands.
-WORK = None
-ENV = None
-
-
-def setUpModule():
-    global WORK, ENV
-    WORK = tempfile.mkdtemp(prefix="drusk-ansible-")
-    ENV = fleet.install_collection(os.path.join(WORK, "home"))
-
-
-def tearDownModule():
-    shutil.rmtree(WORK)
+# The collection, installed for this module's tests.
+INSTALLED = fleet.InstalledCollection("drusk-ansible-")
+setUpModule = INSTALLED.set_up
+tearDownModule = INSTALLED.tear_down
 
 
 class FleetTestCase(unittest.TestCase):
@@ -189,8 +179,8 @@ class FleetTestCase(unittest.TestCase):
     maxDiff = None
 
     def setUp(self):
-        directory = tempfile.mkdtemp(prefix=self._testMethodName + "-", dir=WORK)
-        self.fleet = fleet.Fleet(directory, ENV, FLEET_SIZE)
+        directory = tempfile.mkdtemp(prefix=self._testMethodName + "-", dir=INSTALLED.work)
+        self.fleet = fleet.Fleet(directory, INSTALLED.env, FLEET_SIZE)
         self.kinds = {}
         for index, board in enumerate(self.fleet.boards):
             kind = KINDS[index % len(KINDS)]
@@ -245,6 +235,11 @@ class SettingsTest(FleetTestCase):
                 # The overlays line took up the changed custom port.
                 overlays = board.read("boot/druskEnv.txt").split("overlays=")[1].split("\n")[0]
                 self.assertIn(" spi1 pwm1 ", overlays)
+                # Debian's note of a due reboot, for the boards whose boot environment changed.
+                self.assertEqual(os.path.exists(board.path("run/reboot-required")),
+                                 self.kinds[board.name]["reboot"])
+                if self.kinds[board.name]["reboot"]:
+                    self.assertEqual(board.read("run/reboot-required.pkgs"), "drusk-control\n")
 
         settled = self.fleet.snapshots()
         second = self.playbook(SETTINGS_TASK, "--diff")
@@ -252,7 +247,8 @@ class SettingsTest(FleetTestCase):
             with self.subTest(board=name):
                 self.assertEqual(record["status"], "ok")
                 self.assertEqual(record["result"]["commands"], [])
-                self.assertFalse(record["result"]["reboot_required"])
+                # No reboot came between the runs.
+                self.assertEqual(record["result"]["reboot_required"], self.kinds[name]["reboot"])
                 self.assertIn(name + " : ok=1 changed=0 unreachable=0 failed=0",
                               " ".join(second.output.split()))
         self.assertUnwritten(settled, self.fleet.snapshots())
@@ -288,7 +284,7 @@ class FailureTest(FleetTestCase):
 class InfoTest(FleetTestCase):
     def test_info_returns_exactly_what_the_get_commands_print(self):
         results = self.playbook(
-            "    - name: info\n      drusk.control.info:\n", "--check").task("info")
+            "    - name: info\n      drusk.control.settings_info:\n", "--check").task("info")
         for board in self.fleet.boards:
             kind = self.kinds[board.name]
             with self.subTest(board=board.name, kind=kind["name"]):
@@ -298,7 +294,9 @@ class InfoTest(FleetTestCase):
                 self.assertEqual(sorted(settings), sorted(DESIRED))
                 self.assertEqual(settings["pinout"] + "\n", board.output("get-pinout"))
                 self.assertEqual(settings["console"] + "\n", board.output("get-console"))
-                self.assertEqual(settings["boot_message"] + "\n", board.output("get-boot-message"))
+                # Stored as "false", or as "false" and a line end: a boolean either way.
+                self.assertIs(settings["boot_message"],
+                              board.output("get-boot-message").strip() == "true")
                 self.assertEqual("%d\n" % settings["kernel_log_level"],
                                  board.output("get-kernel-log-level"))
                 self.assertEqual(list(settings["custom_ports"]),
@@ -314,13 +312,16 @@ class InfoTest(FleetTestCase):
                 self.assertIn("данная шина I2C не доступна",
                               board.fatal_message("get-i2c-fast-mode", str(kind["buses"] + 1)))
                 self.assertEqual(record["result"]["pinouts"], kind["pinouts"])
+                self.assertTrue(record["result"]["in_sync"])
+                self.assertEqual(record["result"]["overlays"]["differs"], [])
+                self.assertFalse(record["result"]["reboot_required"])
 
     def test_info_then_settings_restores_a_board_changed_by_hand(self):
         backups = os.path.join(self.fleet.directory, "backups")
         os.makedirs(backups)
         self.playbook(
             "    - name: info\n"
-            "      drusk.control.info:\n"
+            "      drusk.control.settings_info:\n"
             "      register: board\n"
             "    - name: keep\n"
             "      ansible.builtin.copy:\n"
@@ -329,15 +330,16 @@ class InfoTest(FleetTestCase):
         boot_environments = dict((b.name, b.read("boot/druskEnv.txt")) for b in self.fleet.boards)
 
         hand_changes = [
-            [["set-pinout", "2"]],
-            [["set-custom-port", "1", "i2c0"]],
-            [["set-i2c-fast-mode", "1", "false"], ["set-console", "tty1"]],
-            [["set-kernel-log-level", "1"], ["set-boot-message", "yes"]],
-            [["set-custom-port", "2", "uart9"], ["set-pinout", "3"]],
+            by_hand(["set-pinout", "2"]),
+            by_hand(["set-custom-port", "1", "i2c0"]),
+            by_hand(["set-i2c-fast-mode", "1", "false"], ["set-console", "tty1"]),
+            by_hand(["set-kernel-log-level", "1"], ["set-boot-message", "yes"]),
+            by_hand(["set-custom-port", "2", "uart9"], ["set-pinout", "3"]),
+            # The line alone, edited: an interface and a fast-mode token gone, another added.
+            fleet.edit_overlays(lambda line: " ".join(line.split()[:3]) + " pwm1 i2c3-fast-mode"),
         ]
         for index, board in enumerate(self.fleet.boards):
-            for words in hand_changes[index % len(hand_changes)]:
-                board.output(*words)
+            hand_changes[index % len(hand_changes)](board)
 
         results = self.playbook(
             "    - name: restore\n"
@@ -350,13 +352,15 @@ class InfoTest(FleetTestCase):
             '        console: "{{ backup.console }}"\n'
             '        kernel_log_level: "{{ backup.kernel_log_level }}"\n'
             '        boot_message: "{{ backup.boot_message }}"\n' % backups).task("restore")
-        again = self.playbook("    - name: info\n      drusk.control.info:\n").task("info")
+        again = self.playbook(
+            "    - name: info\n      drusk.control.settings_info:\n").task("info")
         for board in self.fleet.boards:
             with self.subTest(board=board.name):
                 with open(os.path.join(backups, board.name + ".json"), encoding="utf-8") as f:
                     backup = json.load(f)
                 self.assertEqual(results[board.name]["status"], "changed")
                 self.assertEqual(again[board.name]["result"]["settings"], backup)
+                self.assertTrue(again[board.name]["result"]["in_sync"])
                 self.assertEqual(board.read("boot/druskEnv.txt"), boot_environments[board.name])
 
 
@@ -365,20 +369,10 @@ class OddCasesTest(unittest.TestCase):
 
     maxDiff = None
 
-    TASK = """\
-    - name: settings
-      drusk.control.settings:
-        pinout: "{{ desired.pinout | default(omit) }}"
-        custom_ports: "{{ desired.custom_ports | default(omit) }}"
-        i2c_fast_mode: "{{ desired.i2c_fast_mode | default(omit) }}"
-        console: "{{ desired.console | default(omit) }}"
-        boot_message: "{{ desired.boot_message | default(omit) }}"
-"""
-
     PORT_UNREACHABLE = "При выполнении команды get-custom-port произошла ошибка: данный порт не доступен"
 
     def test_each_board_gets_its_own_outcome(self):
-        directory = tempfile.mkdtemp(prefix="odd-", dir=WORK)
+        directory = tempfile.mkdtemp(prefix="odd-", dir=INSTALLED.work)
         stub = os.path.join(directory, "parser-error-stub")
         with open(stub, "w", encoding="utf-8") as f:
             f.write("#!/bin/sh\necho 'Error: unknown command \"get-console\" for \"drusk-control\"' >&2\n")
@@ -395,12 +389,11 @@ class OddCasesTest(unittest.TestCase):
             (dict(i2c_fast_mode={"7": True}), {}, "failed",
              "При выполнении команды get-i2c-fast-mode произошла ошибка: данная шина I2C не доступна",
              None),
+            # Refused before the custom port is written.
             (dict(custom_ports={3: "pwm1"}, pinout="9"), {}, "failed",
-             "При выполнении команды set-pinout произошла ошибка: данная распиновка не доступна",
-             [["set-custom-port", "--", "3", "pwm1"]]),
-            (dict(console="--help", boot_message="-1", custom_ports={"+2": "-x"}), {}, "changed",
-             None, [["set-custom-port", "--", "2", "-x"], ["set-console", "--", "--help"],
-                    ["set-boot-message", "--", "-1"]]),
+             "pinout: '9' is not a pin-out that this board offers (1, 2, 3, custom)", []),
+            (dict(console="--help", custom_ports={"+2": "-x"}), {}, "changed",
+             None, [["set-custom-port", "--", "2", "-x"], ["set-console", "--", "--help"]]),
             (dict(pinout=2, boot_message=True, custom_ports={1: ""}), {}, "changed", None,
              [["set-custom-port", "--", "1", ""], ["set-pinout", "--", "2"],
               ["set-boot-message", "--", "true"]]),
@@ -414,10 +407,10 @@ class OddCasesTest(unittest.TestCase):
             (dict(console="ttyS0"), dict(drusk_executable="/nonexistent/drusk-control"), "failed",
              None, None),
         ]
-        boards = fleet.Fleet(directory, ENV, len(cases))
+        boards = fleet.Fleet(directory, INSTALLED.env, len(cases))
         for board, (desired, variables, _, _, _) in zip(boards.boards, cases):
             boards.set_host_vars(board, dict(variables, desired=desired))
-        run = boards.playbook(self.TASK)
+        run = boards.playbook(fleet.DESIRED_TASK)
         self.assertEqual(run.rc, 2, run.output)
         self.assertNotIn("WARNING", run.output)
         results = run.task("settings")
@@ -429,9 +422,9 @@ class OddCasesTest(unittest.TestCase):
                     self.assertEqual(record["result"]["msg"], message)
                 if commands is not None:
                     self.assertEqual(record["result"]["commands"], commands)
+        self.assertEqual(boards.boards[2].output("get-custom-port", "3"), "\n")
         odd = boards.boards[3]
         self.assertEqual(odd.output("get-console"), "--help\n")
-        self.assertEqual(odd.output("get-boot-message"), "-1\n")
         self.assertEqual(odd.output("get-custom-port", "2"), "-x\n")
         self.assertEqual(boards.boards[4].output("get-pinout"), "2\n")
         self.assertEqual(boards.boards[4].output("get-custom-port", "1"), "\n")

@@ -12,12 +12,14 @@ import fleet
 
 ANSIBLE_TEST = "/usr/lib/python3/dist-packages/ansible_test/_util/controller/sanity"
 VALIDATE_MODULES = os.path.join(ANSIBLE_TEST, "validate-modules")
-MODULES = ["plugins/modules/info.py", "plugins/modules/settings.py"]
+MODULES = ["plugins/modules/settings_info.py", "plugins/modules/settings.py"]
 # The collection states no licence: that is for the project's owners to choose.
 ACCEPTED = ["missing-gplv3-license"]
 # validate-modules' option, given by the unique prefix that its parser accepts, that also loads
 # each module's arguments and compares them with the module's documentation.
 COMPARE_ARGUMENTS = "--arg"
+# The version in galaxy.yml.
+COLLECTION_VERSION = "1.0.0"
 # The work directory and the collection's copy in it, where ansible-test's tools expect it.
 WORK = None
 COLLECTION = None
@@ -44,7 +46,7 @@ class SanityTest(unittest.TestCase):
     def test_validate_modules(self):
         rc, output = check(
             [fleet.PYTHON, os.path.join(VALIDATE_MODULES, "validate.py"), COMPARE_ARGUMENTS,
-             "--collection", "ansible_collections/drusk/control", "--collection-version", "0.1.0"]
+             "--collection", "ansible_collections/drusk/control", "--collection-version", COLLECTION_VERSION]
             + MODULES,
             PYTHONPATH=VALIDATE_MODULES, ANSIBLE_COLLECTIONS_PATH=WORK)
         findings = [line for line in output.splitlines()
@@ -70,7 +72,7 @@ class SanityTest(unittest.TestCase):
         rc, output = check(
             [fleet.PYTHON, "-m", "yamllint", "-d",
              "{extends: default, rules: {line-length: {max: 160}, document-start: disable}}",
-             "galaxy.yml", "meta/runtime.yml"])
+             "galaxy.yml", "meta/runtime.yml", "changelogs/changelog.yaml"])
         self.assertEqual(rc, 0, output)
 
 

@@ -9,12 +9,10 @@ import re
 # The option that every module of the collection shares.
 EXECUTABLE_ARGUMENT_SPEC = dict(executable=dict(type="path", default="drusk-control"))
 
-# The error texts of a number beyond the end of the custom ports and of the I2C buses.
-PORT_UNREACHABLE = "данный порт не доступен"
-BUS_UNREACHABLE = "данная шина I2C не доступна"
-# What a set prints on standard error while it waits for another run of the tool to end; the set
-# goes on afterwards, so the line is no failure.
-WAITING = "Ожидание завершения другого запуска drusk-control..."
+# How the line starts that a set prints on standard error while it waits for another run of the
+# tool to end; the set goes on afterwards, so the line is no failure. A fatal line starts with its
+# time stamp instead, so it never starts so.
+WAITING_PREFIX = "Ожидание завершения другого запуска drusk-control"
 
 # A fatal line starts with the local date and time, "YYYY/MM/DD hh:mm:ss ".
 _TIME_STAMP = re.compile(r"[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ")
@@ -44,13 +42,6 @@ def tool_message(stderr):
     return first[stamp.end():] if stamp else first
 
 
-def is_out_of_range(error, command, reason):
-    """Whether `error` is `command` failing only because its number is past the list's end."""
-    return error.rc == 1 and error.message == (
-        "При выполнении команды %s произошла ошибка: %s" % (command, reason)
-    )
-
-
 def parse_flag(text):
     """The flag that a get command printed as "true" or "false"."""
     if text not in ("true", "false"):
@@ -76,7 +67,7 @@ class DruskControl:
         cmd = [self._executable] + list(words)
         rc, stdout, stderr = self._module.run_command(cmd, check_rc=False)
         complaints = "".join(
-            line for line in stderr.splitlines(True) if line.rstrip("\n") != WAITING
+            line for line in stderr.splitlines(True) if not line.startswith(WAITING_PREFIX)
         )
         if rc == 0 and not complaints:
             return stdout

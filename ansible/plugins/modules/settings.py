@@ -21,6 +21,18 @@ description:
     become C(custom), the module runs C(set-pinout custom) after the ports, also when
     C(get-pinout) already says C(custom), and the new interfaces reach the boot environment.
     While another pin-out is active, a changed custom port only changes the control file.
+  - Compares what the board will boot with, the C(overlays) line of the boot environment file as
+    the boot loader reads it, with what the settings imply. When C(pinout) or C(custom_ports) is
+    given, its interface overlays must be those of the pin-out (the control file's pin-out, or the
+    custom ports' interfaces for C(custom)); when C(i2c_fast_mode) is given, its I2C fast-mode
+    tokens must be those of the control file's flags for buses 1 to 3. Where they are not (a run
+    that stopped half-way, a hand edit), the module runs C(set-pinout) with the current pin-out,
+    or C(set-i2c-fast-mode) with a given bus, again, and checks the line afterwards.
+  - Before it changes anything, also in check mode, refuses what the real run would fail on, such
+    as a pin-out that the board does not offer, and a console, custom port interface or overlays line that
+    C(drusk-control) refuses to write because the boot loader would read it differently (a
+    control character, C(#), C(;), a backquote, a backslash, white space at either end, a pair
+    of quotes around it, or a reference of the form %(name)s to another variable).
 options:
   pinout:
     description:
@@ -28,19 +40,22 @@ options:
         first) or C(custom) for the interfaces of the custom ports.
       - Compared as text with what C(drusk-control get-pinout) prints, which is the text last
         given to C(set-pinout), so C(02) and C(2) differ.
+      - A value that the board does not offer (see C(pinouts) of M(drusk.control.settings_info))
+        fails the task before anything is changed.
     type: raw
   custom_ports:
     description:
       - The interface of each custom port group to change, by group number (1 for the first).
         An empty text leaves the group without an interface.
       - Groups not listed are left alone. A number beyond the control file's C(custom_pinout)
-        list fails with drusk-control's message.
+        list fails with drusk-control's message. Two keys of one number, such as C(1) and
+        C("1"), fail the task.
     type: dict
   i2c_fast_mode:
     description:
-      - Fast mode on (true) or off (false), by I2C bus number (1 for the first).
+      - Fast mode on or off (a boolean), by I2C bus number (1 for the first).
       - Buses not listed are left alone. A number beyond the control file's C(i2c_fast_mode)
-        list fails with drusk-control's message.
+        list fails with drusk-control's message. Two keys of one number fail the task.
     type: dict
   console:
     description:
@@ -48,26 +63,31 @@ options:
     type: str
   kernel_log_level:
     description:
-      - The kernel log level.
-    type: int
-    choices: [0, 1, 2, 3, 4, 5, 6, 7]
+      - The kernel log level, a number from 0 to 7 (or its digits as a text). A boolean is
+        refused.
+    type: raw
   boot_message:
     description:
       - The boot-message flag, which says whether the boot loader's messages are shown.
-      - Stored as text; true and false are stored as C(true) and C(false). Compared as text with
-        what C(drusk-control get-boot-message) prints.
-    type: raw
+      - Stored as C(true) or C(false); compared as text with what C(drusk-control
+        get-boot-message) prints, so another stored form is replaced.
+    type: bool
 extends_documentation_fragment:
   - drusk.control.executable
 attributes:
   check_mode:
-    description: Reads the current values and reports what would change; runs no set command.
+    description:
+      - Reads the current values and reports what would change; runs no set command.
+      - Fails where the real run would fail before changing anything, and also where a set
+        command could not write its file (a run without root, a read-only file system).
     support: full
   diff_mode:
-    description: Returns the given settings' values before and after.
+    description:
+      - Returns the given settings' values before and after, and, when the overlays line disagrees
+        with the settings, its differing parts (C(overlays)) before and after.
     support: full
 seealso:
-  - module: drusk.control.info
+  - module: drusk.control.settings_info
 author:
   - drusk-control developers (@drusk-control)
 """
@@ -90,7 +110,7 @@ EXAMPLES = r"""
   ansible.builtin.reboot:
   when: setup.reboot_required
 
-- name: Restore a board from what drusk.control.info returned
+- name: Restore a board from what drusk.control.settings_info returned
   drusk.control.settings:
     pinout: "{{ backup.settings.pinout }}"
     custom_ports: "{{ backup.settings.custom_ports }}"
@@ -103,10 +123,15 @@ EXAMPLES = r"""
 RETURN = r"""
 reboot_required:
   description:
-    - Whether the boot environment file changed (or would change, in check mode), so that the
-      board needs a reboot to use the new settings. The console, the kernel log level, the
-      pin-out and I2C fast mode are in the boot environment; the custom ports (without a
-      C(set-pinout custom)) and the boot message are not.
+    - Whether the board waits for a reboot to boot with what its boot environment file holds,
+      that is, whether C(drusk-control) is listed in C(/run/reboot-required.pkgs), or (in check mode) the run
+      would change the boot environment file.
+    - When a run changes the bytes of the boot environment file, also a run that then fails, the
+      module creates C(/run/reboot-required) and lists C(drusk-control) in
+      C(/run/reboot-required.pkgs), as Debian's packages do. Both vanish at the next boot, so a
+      later run still reports the reboot when the reboot task of the run that made the change
+      never ran. Without C(/run) (an image being built) it reports whether this run changed the
+      file.
   returned: always
   type: bool
   sample: true
@@ -121,162 +146,109 @@ commands:
 """
 
 from ansible.module_utils.basic import AnsibleModule
-from ansible.module_utils.parsing.convert_bool import boolean
-from ansible.module_utils.six import integer_types, string_types
+from ansible_collections.drusk.control.plugins.module_utils.board_files import (
+    BOOT_ENVIRONMENT,
+    read_bytes,
+    unwritable,
+    writes_boot_environment,
+)
 from ansible_collections.drusk.control.plugins.module_utils.drusk_control import (
     EXECUTABLE_ARGUMENT_SPEC,
     DruskControl,
     DruskControlError,
-    command_words,
-    parse_flag,
 )
+from ansible_collections.drusk.control.plugins.module_utils.options import (
+    SettingError,
+    desired_settings,
+)
+from ansible_collections.drusk.control.plugins.module_utils.overlays import BootOverlays
+from ansible_collections.drusk.control.plugins.module_utils.settings_plan import (
+    LINE_COMMANDS,
+    LineAfter,
+    checked_parts,
+    current_settings,
+    overlays_diff,
+    plan,
+    refuse,
+)
+from ansible_collections.drusk.control.plugins.module_utils import reboot_required
 
 
-class SettingError(Exception):
-    """A setting whose value the module cannot use."""
+def run_steps(tool, steps, result):
+    """Runs the steps until one fails; gives its error, or None."""
+    for step in steps:
+        try:
+            tool.set(step.command, *step.args)
+        except DruskControlError as error:
+            return error
+        result["changed"] = True
+        result["commands"].append(step.words())
+    return None
 
 
-def number_key(key, option):
-    """A port or bus number given as a dictionary key, in its decimal form."""
-    if isinstance(key, bool) or not isinstance(key, integer_types + string_types):
-        raise SettingError("%s: %r is not a number" % (option, key))
-    text = str(key).strip()
-    digits = text[1:] if text[:1] in ("+", "-") else text
-    if not digits or any(digit not in "0123456789" for digit in digits):
-        raise SettingError("%s: %r is not a number" % (option, key))
-    return str(int(text))
+def note_reboot(before, result):
+    """Notes in `result` whether the board waits for a reboot, and whether the run changed the
+    boot environment file from `before`."""
+    changed = read_bytes(BOOT_ENVIRONMENT) != before
+    if changed:
+        reboot_required.mark()
+        result["changed"] = True
+    result["reboot_required"] = reboot_required.listed() or changed
 
 
-def by_number(values, option, convert):
-    """`values` with decimal keys, in ascending order of the number, each value converted."""
-    result = {}
-    for key, value in values.items():
-        number = number_key(key, option)
-        if number in result:
-            raise SettingError("%s: number %s is given twice" % (option, number))
-        result[number] = convert(value, "%s %s" % (option, number))
-    return dict(sorted(result.items(), key=lambda item: int(item[0])))
+def verify(module, tool, steps, result):
+    """Fails when the overlays line still disagrees with the settings after the steps."""
+    parts = sorted(set(LINE_COMMANDS[step.command] for step in steps
+                       if step.command in LINE_COMMANDS))
+    if not parts:
+        return
+    boot = BootOverlays(tool, parts)
+    if boot.differs():
+        module.fail_json(msg="the boot loader reads overlays=%r, whose %s still disagree with the "
+                         "settings" % (boot.line, " and ".join(boot.differs())),
+                         overlays=boot.report(), **result)
 
 
-def text_value(value, what):
-    if not isinstance(value, string_types):
-        raise SettingError("%s: %r is not a text" % (what, value))
-    return value
+def diff(current, desired, boot, after):
+    """The given settings before and after, with the parts of the overlays line that disagree
+    with the settings."""
+    before_line, after_line = overlays_diff(boot, after)
+    before = dict((name, current[name]) for name in desired)
+    after = dict(desired)
+    if before_line:
+        before["overlays"], after["overlays"] = before_line, after_line
+    return dict(before=before, after=after)
 
 
-def flag_value(value, what):
-    try:
-        return boolean(value, strict=True)
-    except TypeError:
-        raise SettingError("%s: %r is not true or false" % (what, value))
+def predict(module, steps, result):
+    """Ends a run in check mode with what the steps would do, or with why they could not."""
+    for step in steps:
+        reason = unwritable(step.command)
+        if reason:
+            raise SettingError(reason)
+    result.update(changed=bool(steps), commands=[step.words() for step in steps])
+    result["reboot_required"] = reboot_required.listed() or any(
+        writes_boot_environment(step.command) for step in steps)
+    module.exit_json(**result)
 
 
-def pinout_value(value, what):
-    if isinstance(value, integer_types) and not isinstance(value, bool):
-        return str(value)
-    return text_value(value, what)
-
-
-def boot_message_value(value, what):
-    if isinstance(value, bool):
-        return "true" if value else "false"
-    return text_value(value, what)
-
-
-def desired_settings(params):
-    """The settings that the task gives, in the forms that the get commands print."""
-    desired = {}
-    if params["pinout"] is not None:
-        desired["pinout"] = pinout_value(params["pinout"], "pinout")
-    if params["custom_ports"] is not None:
-        desired["custom_ports"] = by_number(params["custom_ports"], "custom_ports", text_value)
-    if params["i2c_fast_mode"] is not None:
-        desired["i2c_fast_mode"] = by_number(params["i2c_fast_mode"], "i2c_fast_mode", flag_value)
-    for name in ("console", "kernel_log_level"):
-        if params[name] is not None:
-            desired[name] = params[name]
-    if params["boot_message"] is not None:
-        desired["boot_message"] = boot_message_value(params["boot_message"], "boot_message")
-    return desired
-
-
-def current_settings(tool, desired):
-    """The board's values of the settings in `desired`; the pin-out also with the custom
-    ports, since a changed custom port may have to be applied through it."""
-    current = {}
-    if "pinout" in desired or "custom_ports" in desired:
-        current["pinout"] = tool.get("get-pinout")
-    if "custom_ports" in desired:
-        current["custom_ports"] = dict(
-            (port, tool.get("get-custom-port", port)) for port in desired["custom_ports"]
-        )
-    if "i2c_fast_mode" in desired:
-        current["i2c_fast_mode"] = dict(
-            (bus, parse_flag(tool.get("get-i2c-fast-mode", bus))) for bus in desired["i2c_fast_mode"]
-        )
-    if "console" in desired:
-        current["console"] = tool.get("get-console")
-    if "kernel_log_level" in desired:
-        current["kernel_log_level"] = int(tool.get("get-kernel-log-level"))
-    if "boot_message" in desired:
-        current["boot_message"] = tool.get("get-boot-message")
-    return current
-
-
-class Step:
-    """One set command with its arguments; `boot` says whether it changes the boot environment
-    file."""
-
-    def __init__(self, command, args, boot):
-        self.command = command
-        self.args = args
-        self.boot = boot
-
-
-def changed_entries(current, desired):
-    return [key for key, value in desired.items() if current[key] != value]
-
-
-def plan(current, desired):
-    """The set commands that bring `current` to `desired`, in the order they must run."""
-    steps = []
-    ports = changed_entries(current.get("custom_ports", {}), desired.get("custom_ports", {}))
-    for port in ports:
-        steps.append(Step("set-custom-port", [port, desired["custom_ports"][port]], False))
-    buses = changed_entries(current.get("i2c_fast_mode", {}), desired.get("i2c_fast_mode", {}))
-    for bus in buses:
-        flag = "true" if desired["i2c_fast_mode"][bus] else "false"
-        steps.append(Step("set-i2c-fast-mode", [bus, flag], True))
-    if "pinout" in current:
-        pinout = desired.get("pinout", current["pinout"])
-        if pinout != current["pinout"] or (ports and pinout == "custom"):
-            steps.append(Step("set-pinout", [pinout], True))
-    for name, command, boot in (
-        ("console", "set-console", True),
-        ("kernel_log_level", "set-kernel-log-level", True),
-        ("boot_message", "set-boot-message", False),
-    ):
-        if name in desired and desired[name] != current[name]:
-            steps.append(Step(command, [str(desired[name])], boot))
-    return steps
-
-
-def run_module(module, tool):
+def run_module(module, tool, result):
     desired = desired_settings(module.params)
     current = current_settings(tool, desired)
-    result = dict(changed=False, reboot_required=False, commands=[])
+    boot = BootOverlays(tool, checked_parts(desired))
+    steps = plan(current, desired, boot)
+    after = LineAfter(tool, current, desired, boot, steps)
+    refuse(steps, boot, after)
     if module._diff:
-        before = dict((name, current[name]) for name in desired)
-        result["diff"] = dict(before=before, after=desired)
-    for step in plan(current, desired):
-        if not module.check_mode:
-            try:
-                tool.set(step.command, *step.args)
-            except DruskControlError as error:
-                module.fail_json(msg=error.message, **dict(result, **error.result()))
-        result["changed"] = True
-        result["reboot_required"] = result["reboot_required"] or step.boot
-        result["commands"].append(command_words(step.command, step.args))
+        result["diff"] = diff(current, desired, boot, after)
+    if module.check_mode:
+        predict(module, steps, result)
+    before = read_bytes(BOOT_ENVIRONMENT)
+    error = run_steps(tool, steps, result)
+    note_reboot(before, result)
+    if error:
+        module.fail_json(msg=error.message, **dict(result, **error.result()))
+    verify(module, tool, steps, result)
     module.exit_json(**result)
 
 
@@ -286,20 +258,21 @@ def main():
         custom_ports=dict(type="dict"),
         i2c_fast_mode=dict(type="dict"),
         console=dict(type="str"),
-        kernel_log_level=dict(type="int", choices=list(range(8))),
-        boot_message=dict(type="raw"),
+        kernel_log_level=dict(type="raw"),
+        boot_message=dict(type="bool"),
     )
     argument_spec.update(EXECUTABLE_ARGUMENT_SPEC)
     module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
     tool = DruskControl(module)
+    result = dict(changed=False, reboot_required=reboot_required.listed(), commands=[])
     try:
-        run_module(module, tool)
+        run_module(module, tool, result)
     except SettingError as error:
-        module.fail_json(msg=str(error))
+        module.fail_json(msg=str(error), **result)
     except DruskControlError as error:
-        module.fail_json(msg=error.message, **error.result())
+        module.fail_json(msg=error.message, **dict(result, **error.result()))
     except ValueError as error:
-        module.fail_json(msg=str(error))
+        module.fail_json(msg=str(error), **result)
 
 
 if __name__ == "__main__":
