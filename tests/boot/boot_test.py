@@ -62,20 +62,25 @@ def run_all(board, commands):
 
 def yaml_text(text):
     """`text` as a YAML double-quoted scalar."""
-    return '"%s"' % "".join("\\x%02x" % ord(c) if ord(c) < 0x20 or c == "\x7f" else
-                            "\\" + c if c in '"\\' else c for c in text)
+    escaped = ""
+    for char in text:
+        if ord(char) < 0x20 or char == "\x7f":
+            escaped += "\\x%02x" % ord(char)
+        else:
+            escaped += "\\" + char if char in '"\\' else char
+    return '"%s"' % escaped
+
+
+def yaml_list(key, items):
+    return "%s:\n%s" % (key, "".join("    - %s\n" % item for item in items))
 
 
 def write_control_file(board, pinouts=None, ports=None):
     """The board's control file with its pin-outs or its custom ports replaced."""
     control = yaml.safe_load(board.read(CONTROL))
-    lists = [("pinout", pinouts or control["pinout"]),
-             ("custom_pinout", ports or control["custom_pinout"]),
-             ("i2c_fast_mode", [str(flag).lower() for flag in control["i2c_fast_mode"]])]
-    board.write(CONTROL, "".join(
-        "%s:\n%s" % (key, "".join("    - %s\n" % (v if key == "i2c_fast_mode" else yaml_text(v))
-                                  for v in values))
-        for key, values in lists))
+    board.write(CONTROL, yaml_list("pinout", map(yaml_text, pinouts or control["pinout"]))
+                + yaml_list("custom_pinout", map(yaml_text, ports or control["custom_pinout"]))
+                + yaml_list("i2c_fast_mode", (str(f).lower() for f in control["i2c_fast_mode"])))
 
 
 def stored_form(value):
@@ -106,7 +111,7 @@ def expected_overlays(board):
     buses = ["i2c%d-fast-mode" % bus for bus in (1, 2, 3)
              if get(board, "get-i2c-fast-mode", str(bus)) == "true"]
     names = KEPT_OVERLAYS + " ".join(interfaces).split(" ") + buses
-    return ["drusk-" + name for name in names if name]
+    return ["%s-%s" % (boot_loader.OVERLAY_PREFIX, name) for name in names if name]
 
 
 def visible(view, leave_out=frozenset()):
@@ -117,8 +122,9 @@ def visible(view, leave_out=frozenset()):
 
 @dataclasses.dataclass
 class Case:
-    """Boards changed by commands. `failure` is the first command that failed; `changed` whether
-    it changed a file; `before` a twin of the board as it was, booted beside it."""
+    """A board changed by commands. `failure` is the first command that failed; `changed` whether
+    it changed a file; `before` a twin of the board as it was, booted beside it; `key` the boot
+    environment's key that the set changes, where the others must stay as they were."""
     name: str
     board: fleet.Board
     failure: subprocess.CompletedProcess = None
