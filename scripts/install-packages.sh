@@ -4,7 +4,7 @@
 # a person starts (scripts/test.sh, scripts/demo.sh, bench/run.sh) call this first.
 #   scripts/install-packages.sh [GROUP...]   (default: test arm64-test, all that test.sh needs)
 # Groups:
-#   build       the program: compiler, CMake, Ninja, libyaml
+#   build       the program: compiler, CMake, Ninja, libyaml, groff's preconv for the menu's page
 #   boot        U-Boot under QEMU reading the example board (scripts/boot-example.sh)
 #   test        the native tests, the sanitizer and fuzz builds, the format check, the Ansible
 #               collection's tests, the boot loader's tests and the checks of the arm64 package
@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/packages.sh
 
-readonly BUILD=(cmake ninja-build g++ gcc libyaml-dev)
+readonly BUILD=(cmake ninja-build g++ gcc libyaml-dev groff-base)
 readonly TEST_LIBRARIES=(libgtest-dev libgmock-dev libre2-dev)
 # The shells, the manual's tools and the menu's terminal tools that the tests drive.
 readonly SHELL_TOOLS=(zsh fish groff-base man-db tmux whiptail shellcheck)
@@ -31,8 +31,9 @@ readonly TEST=(
   lintian util-linux qemu-user qemu-user-static ansible-core python3-voluptuous pylint pycodestyle
   yamllint
 )
-# qemu runs the arm64 documentation generator at build time.
-readonly ARM64=(cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64)
+# qemu runs the arm64 documentation generator at build time; preconv writes the menu's page.
+readonly ARM64=(cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64
+  groff-base)
 # What the arm64 tests under qemu need besides ARM64.
 readonly ARM64_TEST=(
   libc6:arm64 libstdc++6:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libre2-dev:arm64

@@ -1,6 +1,5 @@
 // drusk-control-docs OUTDIR VERSION DATE EXAMPLESDIR: writes the manual page and the completion
-// scripts of drusk-control, and the manual page of its menu drusk-config, into OUTDIR at build
-// time. It registers the commands as start-up does
+// scripts of drusk-control into OUTDIR at build time. It registers the commands as start-up does
 // and asks the same `completion` commands for the scripts, so the documents match the program;
 // it reads no board file, which is why it runs on a build machine. Never installed.
 #include <cerrno>
@@ -15,7 +14,6 @@
 #include "internal/config/config.hpp"
 #include "internal/user/cli/cli.hpp"
 #include "tools/man_page_text.hpp"
-#include "tools/menu_man_page_text.hpp"
 
 namespace {
 
@@ -59,7 +57,6 @@ int main(int argc, char** argv) {
                 docs::DruskControlManPage(cli::RootCmd, config::DefaultConfig(), facts)) &&
       writeCompletion(out + "/drusk-control.bash", "bash") &&
       writeCompletion(out + "/_drusk-control", "zsh") &&
-      writeCompletion(out + "/drusk-control.fish", "fish") &&
-      writeText(out + "/drusk-config.1", docs::DruskConfigManPage(facts.version, facts.date));
+      writeCompletion(out + "/drusk-control.fish", "fish");
   return ok ? 0 : 1;
 }

@@ -21,9 +21,10 @@ std::expected<const Key*, util::Error> Section::Lookup(std::string_view keyName)
 
 std::optional<std::string> Section::Set(std::string_view keyName, std::string value) {
   if (const auto position = index.Find(keyName, keys)) {
+    keys[*position].line.clear();
     return std::exchange(keys[*position].value, std::move(value));
   }
-  keys.push_back(Key{std::string(keyName), std::move(value), "", false});
+  keys.push_back(Key{std::string(keyName), std::move(value), "", false, ""});
   index.AddLast(keys);
   return std::nullopt;
 }
@@ -32,6 +33,10 @@ void Section::Put(Key key) {
   if (const auto position = index.Find(key.name, keys)) {
     keys[*position].value = std::move(key.value);
     keys[*position].comment = std::move(key.comment);
+    // A line reads as a numbered key exactly when it is named "-", so it goes back only in place
+    // of a key of its own kind.
+    const bool sameKind = keys[*position].autoNumbered == key.autoNumbered;
+    keys[*position].line = sameKind ? std::move(key.line) : std::string();
     return;
   }
   keys.push_back(std::move(key));

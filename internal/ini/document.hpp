@@ -21,6 +21,11 @@ struct Key {
   std::string value;          // as stored: references are not expanded
   std::string comment;        // comment lines joined by line feeds, each led by "#" or ";"
   bool autoNumbered = false;  // read from a line named "-" and stored as "#" and its number
+  // The key line as read (from its first character that is not white space, without carriage
+  // returns at its end) when reading cut the value at an inline comment, which is then the last
+  // line of `comment`; empty otherwise, and emptied when the value is set. Written back as it is,
+  // so that a reader taking "#" and ";" as part of the value still reads what it read before.
+  std::string line;
 };
 
 // The name by which a section's index finds the key.
@@ -44,12 +49,14 @@ class Section {
   // The key named exactly `name`, or an error that names the key and this section.
   std::expected<const Key*, util::Error> Lookup(std::string_view name) const;
 
-  // Gives key `name` the value `value`: an existing key keeps its place and comment, a new key
-  // without comment goes to the end. Returns the previous value, or nothing for a new key.
+  // Gives key `name` the value `value`: an existing key keeps its place and comment (and loses the
+  // line it was read from), a new key without comment goes to the end. Returns the previous value,
+  // or nothing for a new key.
   std::optional<std::string> Set(std::string_view name, std::string value);
 
   // Stores a key as the reader meets it: a key of the same name keeps its place, name and flag
-  // and takes the new value and comment; any other key goes to the end.
+  // and takes the new value and comment, and the new line where both are numbered or neither
+  // is; any other key goes to the end.
   void Put(Key key);
 
   // Removes key `name` if the section has it.

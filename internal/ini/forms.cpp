@@ -139,6 +139,13 @@ std::optional<NameForm> ChooseNameForm(const Key& key, NamePlace place) {
   return std::nullopt;
 }
 
+// The line reads as it did, except that a byte order mark opening the file is skipped and a
+// "-" takes the next number of its section.
+bool LineReadsBack(const Key& key, NamePlace place) {
+  if (key.line.empty() || (place.atFileStart && opensWithByteOrderMark(key.line))) return false;
+  return !key.autoNumbered || key.name == AutoNumberedName(place.autoNumberedBefore + 1);
+}
+
 void AppendName(std::string& out, NameForm form, const Key& key) {
   switch (form) {
     case NameForm::plain:

@@ -62,4 +62,7 @@ std::optional<NameForm> ChooseNameForm(const Key& key, NamePlace place);
 // Appends the name of `key` in `form`.
 void AppendName(std::string& out, NameForm form, const Key& key);
 
+// True when the line that `key` was read from, written at `place`, reads back as that key.
+bool LineReadsBack(const Key& key, NamePlace place);
+
 }  // namespace ini

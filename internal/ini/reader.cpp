@@ -20,6 +20,13 @@ std::string_view skipByteOrderMark(std::string_view content) {
   return content;
 }
 
+// A line without the carriage returns that end it in a file with DOS line ends (all of them, so
+// that the line reads back so too).
+std::string withoutCarriageReturns(std::string_view text) {
+  while (text.ends_with('\r')) text.remove_suffix(1);
+  return std::string(text);
+}
+
 // A key line cut into its name (untrimmed) and the text behind the separator.
 struct KeyLine {
   std::string_view name;
@@ -113,7 +120,9 @@ class Reader {
     if (!keyLine) return std::unexpected(keyLine.error());
     auto value = ReadValue(keyLine->rest, line, lines);
     if (!value) return std::unexpected(value.error());
-    Key key{std::string(util::TrimUnicodeSpace(keyLine->name)), std::move(value->value), "", false};
+    Key key{std::string(util::TrimUnicodeSpace(keyLine->name)), std::move(value->value), "", false,
+            ""};
+    if (value->cut) key.line = withoutCarriageReturns(text);
     if (key.name == kAutoNumberedName) {
       key.name = AutoNumberedName(++autoNumbered);
       key.autoNumbered = true;

@@ -54,7 +54,7 @@ ValueRead readPlain(std::string_view value) {
   if (IsQuotedBy(value, '\'') || IsQuotedBy(value, '"')) {
     value = value.substr(1, value.size() - 2);
   }
-  return ValueRead{std::string(value), std::string(comment)};
+  return ValueRead{std::string(value), std::string(comment), !comment.empty()};
 }
 
 }  // namespace

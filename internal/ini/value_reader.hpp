@@ -13,6 +13,7 @@ namespace ini {
 struct ValueRead {
   std::string value;
   std::string inlineComment;
+  bool cut = false;  // a plain value that ended where `inlineComment` began
 };
 
 // Reads the value of the key on `keyLine`, where `rest` is the text behind the separator. A

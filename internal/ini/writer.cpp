@@ -36,9 +36,36 @@ WriteError unwritable(WriteError::Kind kind, const Key& key, const Section& sect
   return WriteError{kind, key.name, section.Name()};
 }
 
+// The comment of a key written as the line it was read from: all but its last line, the inline
+// comment that the line holds itself.
+std::string_view commentAboveLine(const Key& key) {
+  const std::size_t lastFeed = key.comment.rfind('\n');
+  return lastFeed == std::string::npos ? std::string_view()
+                                       : std::string_view(key.comment).substr(0, lastFeed);
+}
+
+// A key whose value reading cut at an inline comment goes back as the line it was read from, so
+// that "#" and ";" in it keep their place for a reader that takes them as part of the value.
+bool appendReadLine(std::string& out, const Key& key, std::size_t autoNumberedBefore) {
+  if (key.line.empty()) return false;
+  const std::size_t start = out.size();
+  appendComment(out, commentAboveLine(key));
+  if (!LineReadsBack(key, NamePlace{out.empty(), autoNumberedBefore})) {
+    out.resize(start);
+    return false;
+  }
+  out += key.line;
+  out += '\n';
+  return true;
+}
+
 std::expected<void, WriteError> appendKeys(std::string& out, const Section& section) {
   std::size_t autoNumbered = 0;
   for (const Key& key : section.Keys()) {
+    if (appendReadLine(out, key, autoNumbered)) {
+      if (key.autoNumbered) ++autoNumbered;
+      continue;
+    }
     appendComment(out, key.comment);
     const auto nameForm = ChooseNameForm(key, NamePlace{out.empty(), autoNumbered});
     if (!nameForm) return std::unexpected(unwritable(WriteError::Kind::name, key, section));

@@ -23,8 +23,10 @@ struct WriteError {
 
 // The text of the whole document: sections in order, the default one first and without a header,
 // each key as its comment lines and one line `name=value`, one empty line between sections, line
-// feeds only. Each name and value takes its preferred form (PreferredNameForm,
-// PreferredValueForm) where that form reads back as the same text, else another form that does.
+// feeds only. A key whose value reading cut at an inline comment, and that has not been set since,
+// is written as the line it was read from where that reads back the same. Each other name and
+// value takes its preferred form (PreferredNameForm, PreferredValueForm) where that form reads
+// back as the same text, else another form that does.
 // Gives no text, and says why, when some name or value has no such form or the text would not read
 // back to the same sections, keys and values.
 std::expected<std::string, WriteError> Write(const Document& document);

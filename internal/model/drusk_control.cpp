@@ -93,8 +93,11 @@ std::expected<void, Error> DruskControlModel::SetConsole(const std::string& cons
   return druskEnvStorage.SetConsole(console);
 }
 
+// The interface reaches the boot loader only through a later "set-pinout custom", whatever the
+// pin-out is now; refused here, it never gets into the control file to make that one fail.
 std::expected<void, Error> DruskControlModel::SetCustomPort(std::int64_t customPort,
                                                             const std::string& _interface) {
+  if (auto checked = druskEnvStorage.CheckInterface(_interface); !checked) return checked;
   return druskControlStorage.SetCustomPort(customPort, _interface);
 }
 
@@ -156,6 +159,11 @@ std::expected<void, Error> DruskControlModel::SetThrottlingProfile(
 std::expected<void, Error> DruskControlModel::SetI2CFastMode(std::int64_t i2cOrder,
                                                              bool i2cFastMode) {
   return changeOverlays([&](entity::Overlays& overlays) -> std::expected<void, Error> {
+    // The line keeps all but its I2C tokens, and adding those tokens to a line that reads alike
+    // keeps it reading alike; so the line without them is checked before the control file changes.
+    entity::Overlays kept = overlays;
+    kept.I2CFastMode = {};
+    if (auto checked = druskEnvStorage.CheckOverlays(kept); !checked) return checked;
     if (auto set = druskControlStorage.SetI2CFastMode(i2cOrder, i2cFastMode); !set) return set;
     // All three tokens follow the control file, so a line that disagreed with it is mended too.
     for (std::size_t bus = 1; bus <= kI2CBuses; ++bus) {

@@ -44,13 +44,15 @@ class DruskControlModel final : public cli::DruskControlModel {
   // Writes "console" into the boot environment file, and nothing else.
   std::expected<void, Error> SetConsole(const std::string& console) override;
   // Writes the control file only: the overlays line and the pin-out state file stay as they are.
+  // An interface that the boot environment store would refuse in the overlays line writes nothing.
   std::expected<void, Error> SetCustomPort(std::int64_t customPort,
                                            const std::string& _interface) override;
   // Writes the overlays line (its frequency token changes only for the four known texts), then
   // `freq` as it is into the frequency state file; a failure there leaves the new line.
   std::expected<void, Error> SetFreq(const std::string& freq) override;
-  // Reads the overlays line (a failure writes nothing), writes the flag into the control file,
-  // then the line with all three I2C tokens rebuilt from it; a later failure leaves the new flag.
+  // Reads the overlays line and checks that the boot environment store would write it (a failure
+  // writes nothing), writes the flag into the control file, then the line with all three I2C
+  // tokens rebuilt from it; a later failure leaves the new flag.
   std::expected<void, Error> SetI2CFastMode(std::int64_t i2cOrder, bool i2cFastMode) override;
   // Writes "1" or "0", without a line end, into the jumper state file.
   std::expected<void, Error> SetJumper(bool status) override;

@@ -38,7 +38,8 @@ class DruskStorage {
 };
 
 // The boot environment file, loaded once: the gets read the loaded document, and each set changes
-// one key in it and rewrites the whole file before it returns.
+// one key in it and rewrites the whole file before it returns. A set fails, writing nothing, when
+// the boot loader would read the new value otherwise than the get then gives it.
 class DruskEnvStorage {
  public:
   virtual ~DruskEnvStorage() = default;
@@ -55,6 +56,11 @@ class DruskEnvStorage {
   virtual std::expected<void, Error> SetKernelLogLevel(std::uint8_t level) = 0;
   // Sets "overlays" to the line composed from `overlays` and rewrites the file.
   virtual std::expected<void, Error> SetOverlays(const entity::Overlays& overlays) = 0;
+  // Fails as SetOverlays would fail for `overlays` before writing; writes nothing.
+  virtual std::expected<void, Error> CheckOverlays(const entity::Overlays& overlays) = 0;
+  // Fails when the boot loader would read `_interface`, standing in the overlays line, otherwise
+  // than drusk-control; writes nothing.
+  virtual std::expected<void, Error> CheckInterface(const std::string& _interface) = 0;
 };
 
 // The control file, loaded once: numbers count from 1, and a number outside its list is an error

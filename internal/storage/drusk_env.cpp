@@ -6,6 +6,7 @@
 #include "internal/ini/expansion.hpp"
 #include "internal/ini/reader.hpp"
 #include "internal/ini/writer.hpp"
+#include "internal/storage/boot_loader.hpp"
 #include "internal/storage/temporary_marker.hpp"
 #include "internal/util/quote.hpp"
 #include "internal/util/read_file.hpp"
@@ -30,6 +31,10 @@ util::Error unwritable(const ini::WriteError& error) {
   return util::Error{std::string(error.kind == Kind::name ? "имя" : "значение") + " ключа " +
                      util::QuoteExcerpt(error.key) + " в секции " +
                      util::QuoteExcerpt(error.section) + " невозможно записать без искажения"};
+}
+
+std::string overlaysLine(const entity::Overlays& overlays) {
+  return std::string(util::TrimUnicodeSpace(overlays.String()));
 }
 
 }  // namespace
@@ -62,7 +67,20 @@ std::expected<void, util::Error> DruskEnvStorage::SetKernelLogLevel(std::uint8_t
 }
 
 std::expected<void, util::Error> DruskEnvStorage::SetOverlays(const entity::Overlays& overlays) {
-  return set(kOverlays, std::string(util::TrimUnicodeSpace(overlays.String())));
+  if (auto checked = CheckOverlayTexts(overlays); !checked) return checked;
+  return set(kOverlays, overlaysLine(overlays));
+}
+
+std::expected<void, util::Error> DruskEnvStorage::CheckOverlays(const entity::Overlays& overlays) {
+  if (auto checked = CheckOverlayTexts(overlays); !checked) return checked;
+  const auto candidate = withValue(kOverlays, overlaysLine(overlays));
+  if (!candidate) return std::unexpected(candidate.error());
+  return {};
+}
+
+std::expected<void, util::Error> DruskEnvStorage::CheckInterface(const std::string& _interface) {
+  // As the overlays line's text, it is expanded with the keys of the default section.
+  return CheckValue(iniFile.Default(), ini::Key{std::string(kOverlays), _interface, "", false, ""});
 }
 
 std::expected<std::string, util::Error> DruskEnvStorage::getExpanded(std::string_view key) const {
@@ -72,22 +90,36 @@ std::expected<std::string, util::Error> DruskEnvStorage::getExpanded(std::string
   return ini::Expand(section, **found);
 }
 
-// A value that no form of the file can carry is refused before anything is written, and the
-// document is put back as it was, so memory and file keep agreeing. A failed write leaves the
-// new value in memory; the file keeps its old content unless the error says otherwise.
-std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key, std::string value) {
-  ini::Section& section = iniFile.Default();
-  std::optional<std::string> previous = section.Set(key, std::move(value));
-  const auto text = ini::Write(iniFile);
-  if (!text) {
-    if (previous) {
-      section.Set(key, std::move(*previous));
-    } else {
-      section.Remove(key);
-    }
-    return std::unexpected(unwritable(text.error()));
+// Everything is checked on a copy of the document, so a refused value leaves memory and file as
+// they were.
+std::expected<DruskEnvStorage::Candidate, util::Error> DruskEnvStorage::withValue(
+    std::string_view key, const std::string& value) const {
+  Candidate candidate{iniFile, {}};
+  ini::Section& section = candidate.document.Default();
+  section.Set(key, value);
+  if (auto checked = CheckValue(section, *section.Find(key)); !checked) {
+    return std::unexpected(checked.error());
   }
-  return util::ReplaceFile(path, *text, kNewFileMode, kTemporaryMarker);
+  if (auto checked = CheckLaterSections(candidate.document, key); !checked) {
+    return std::unexpected(checked.error());
+  }
+  auto text = ini::Write(candidate.document);
+  if (!text) return std::unexpected(unwritable(text.error()));
+  if (auto checked = CheckBootLoaderReads(*text, key, value); !checked) {
+    return std::unexpected(checked.error());
+  }
+  candidate.text = std::move(*text);
+  return candidate;
+}
+
+// A failed write leaves the new value in memory; the file keeps its old content unless the error
+// says otherwise.
+std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key,
+                                                      const std::string& value) {
+  auto candidate = withValue(key, value);
+  if (!candidate) return std::unexpected(candidate.error());
+  iniFile = std::move(candidate->document);
+  return util::ReplaceFile(path, candidate->text, kNewFileMode, kTemporaryMarker);
 }
 
 std::expected<DruskEnvStorage, util::Error> NewDruskEnvStorage(const std::string& path) {

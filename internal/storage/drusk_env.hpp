@@ -18,7 +18,8 @@ namespace storage {
 inline constexpr std::size_t kMaxBootEnvironmentBytes = std::size_t{16} << 20;
 
 // The boot environment file: the whole document stays in memory for the run and every set
-// writes all of it back to `path`. Only the keys of the default section are used.
+// writes all of it back to `path`. Only the keys of the default section are used. A set refuses,
+// writing nothing, a value that the boot loader would read otherwise than the get then gives it.
 class DruskEnvStorage final : public model::DruskEnvStorage {
  public:
   DruskEnvStorage(ini::Document iniFile, std::string path);
@@ -35,10 +36,22 @@ class DruskEnvStorage final : public model::DruskEnvStorage {
   std::expected<void, util::Error> SetKernelLogLevel(std::uint8_t level) override;
   // Sets "overlays" to the composed line, trimmed of white space, and writes the file.
   std::expected<void, util::Error> SetOverlays(const entity::Overlays& overlays) override;
+  // Fails as SetOverlays would, and writes nothing.
+  std::expected<void, util::Error> CheckOverlays(const entity::Overlays& overlays) override;
+  // Fails when `_interface` in the overlays line would be read otherwise by the boot loader.
+  std::expected<void, util::Error> CheckInterface(const std::string& _interface) override;
 
  private:
+  // The document with one key set, and the text it is written as.
+  struct Candidate {
+    ini::Document document;
+    std::string text;
+  };
+
   std::expected<std::string, util::Error> getExpanded(std::string_view key) const;
-  std::expected<void, util::Error> set(std::string_view key, std::string value);
+  std::expected<Candidate, util::Error> withValue(std::string_view key,
+                                                  const std::string& value) const;
+  std::expected<void, util::Error> set(std::string_view key, const std::string& value);
 
   ini::Document iniFile;
   std::string path;

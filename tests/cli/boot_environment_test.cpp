@@ -38,24 +38,15 @@ TEST_F(BootEnvironmentTest, AFileWithOnlyAConsole) {
   EXPECT_EQ(ReadFile(envPath()), "console=ttyS0\nloglevel=4\n");
 }
 
-TEST_F(BootEnvironmentTest, SetConsoleWritesAFormThatReadsBack) {
-  struct Row {
-    std::string value;
-    std::string line;
-  };
-  const Row rows[] = {
-      {"ttyS0", "console=ttyS0\n"},
-      {"a;b", "console=`a;b`\n"},
-      {" ttyS0", "console=\" ttyS0\"\n"},
-      {"", "console=\n"},
-      {"two\nlines", "console=\"\"\"two\nlines\"\"\"\n"},
-      {"порт #1", "console=`порт #1`\n"},
-  };
-  for (const Row& row : rows) {
+// A value that both the boot loader and the get read alike is written as it is.
+TEST_F(BootEnvironmentTest, SetConsoleWritesTheValueAsItIs) {
+  for (const std::string value : {"ttyS0", "", "a\"b", "'", "\"ttyS0", "порт 1", "%(none)s",
+                                  "x\xC2\xA0"
+                                  "y"}) {
     writeEnv("# port\nconsole : old\nloglevel=4\n");
-    ASSERT_EQ(run({"set-console", row.value}).status, 0) << row.value;
-    EXPECT_EQ(ReadFile(envPath()), "# port\n" + row.line + "loglevel=4\n");
-    EXPECT_EQ(run({"get-console"}).out, row.value + "\n");
+    ASSERT_EQ(run({"set-console", value}).status, 0) << value;
+    EXPECT_EQ(ReadFile(envPath()), "# port\nconsole=" + value + "\nloglevel=4\n");
+    EXPECT_EQ(run({"get-console"}).out, value + "\n");
   }
 }
 
@@ -63,8 +54,8 @@ TEST_F(BootEnvironmentTest, AValueTheFileCannotHoldIsRefusedAndChangesNothing) {
   const std::string before = ReadFile(envPath());
   const auto outcome = run({"set-console", "a\"\"\"b\n`c\nd"});
   EXPECT_EQ(FatalMessage(outcome.err),
-            "При выполнении команды set-console произошла ошибка: значение ключа \"console\" в "
-            "секции \"DEFAULT\" невозможно записать без искажения");
+            "При выполнении команды set-console произошла ошибка: загрузчик прочёл бы "
+            "\"a\\\"\\\"\\\"b\\n`c\\nd\" иначе, чем drusk-control: в нём есть управляющий символ");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(ReadFile(envPath()), before);
 }
@@ -102,7 +93,7 @@ TEST_F(BootEnvironmentTest, ASetRewritesTheFileInItsPlainForm) {
       "[extra]\r\nkey=value\r\n# trailing comment\r\n");
   ASSERT_EQ(run({"set-console", "ttyS1"}).status, 0);
   EXPECT_EQ(ReadFile(envPath()),
-            "# boot loader settings\nconsole=ttyS1\n; quiet\nloglevel=4\n\n[extra]\nkey=value\n");
+            "# boot loader settings\nconsole=ttyS1\nloglevel = 4 ; quiet\n\n[extra]\nkey=value\n");
 }
 
 }  // namespace

@@ -74,11 +74,14 @@ const std::vector<Rewrite> kRewrites = {
     {"# one\n;two\n  #   three  \na=1\n# dangling\n;end", Assignment{"b", "2"},
      "# one\n; two\n# three\na=1\nb=2\n"},
     {"#no blank\n;  spaced  \n#\nk=v", kZ, "# no blank\n; spaced\n# \nk=v\nz=0\n"},
-    // Inline comments, which quotes do not protect.
-    {"loglevel=7 # quiet\n", Assignment{"console", "x"}, "# quiet\nloglevel=7\nconsole=x\n"},
-    {"#a\nk=v ;b c \n", kZ, "# a\n; b c\nk=v\nz=0\n"},
+    // Inline comments, which quotes do not protect: a line that reading cut there is written back
+    // as it was read; once its key is set, the comment goes on a line of its own above it.
+    {"loglevel=7 # quiet\n", Assignment{"console", "x"}, "loglevel=7 # quiet\nconsole=x\n"},
+    {"loglevel=7 # quiet\n", Assignment{"loglevel", "8"}, "# quiet\nloglevel=8\n"},
+    {"#a\nk=v ;b c \n", kZ, "# a\nk=v ;b c \nz=0\n"},
+    {"#a\nk=v ;b c \n", Assignment{"k", "v"}, "# a\n; b c\nk=v\n"},
     {"k=\"a#b\"\nm='x;y'\nn= # only a comment\n", kZ,
-     "# b\"\nk=\"a\n; y'\nm='x\n# only a comment\nn=\nz=0\n"},
+     "k=\"a#b\"\nm='x;y'\nn= # only a comment\nz=0\n"},
     // One pair of quotes around a value is removed.
     {"a='x'\nb=\"y\"\nc='x'y'\nd=\"\"\ne=''\nf='\ng=\" x \"\nh=a\"b\n", kZ,
      "a=x\nb=y\nc='x'y'\nd=\ne=\nf='\ng=\" x \"\nh=a\"b\nz=0\n"},
@@ -127,6 +130,16 @@ const std::vector<Rewrite> kRewrites = {
     {"-=x\n - = y\n[s]\n-=z\n[DEFAULT]\n-=w\n", Assignment{"console", "c"},
      "-=w\n-=y\nconsole=c\n\n[s]\n-=z\n"},
     {"`#1`=x\n-=y\n-=z\n", std::nullopt, "`#1`=y\n`#2`=z\n"},
+    // A line cut at an inline comment that would open the file with a byte order mark, which
+    // reading skips, is rewritten.
+    {"\xEF\xBB\xBF\xEF\xBB\xBFk=a;b\n", kZ, "; b\n\xEF\xBB\xBFk=a\nz=0\n"},
+    {"-=a # b\n[DEFAULT]\n-=c;d\n", kZ, "-=c;d\nz=0\n"},
+    // A line that names the key otherwise than as numbered, or the reverse, does not take its
+    // place, since reading it again would number the keys behind it otherwise.
+    {"-=x\n`#1`=a;b\n-=y\n", kZ, "; b\n-=a\n-=y\nz=0\n"},
+    {"`#1`=x\n-=a;b\n-=y\n", kZ, "; b\n`#1`=a\n`#2`=y\nz=0\n"},
+    // Nor does one that would take another number where it stands.
+    {"`#1`=x\n-=a\n-=b # c\n", kZ, "`#1`=a\n# c\n`#2`=b\nz=0\n"},
     // Setting a key: in place with its comment, or new at the end of the default keys.
     {"# c\nconsole=a\nx=1\n", Assignment{"console", "b"}, "# c\nconsole=b\nx=1\n"},
     {"a=1\n[s]\nb=2\n", Assignment{"console", "x"}, "a=1\nconsole=x\n\n[s]\nb=2\n"},
@@ -134,6 +147,45 @@ const std::vector<Rewrite> kRewrites = {
     {"", Assignment{"console", "x"}, "console=x\n"},
     {"", std::nullopt, ""},
 };
+
+// Lines whose value reading cut at an inline comment, written back as read: from the first
+// character that is not white space, without the carriage returns of a DOS line end.
+const std::vector<Rewrite> kKeptLines = {
+    {"extraargs=a;b\n", kZ, "extraargs=a;b\nz=0\n"},
+    {"extraargs=x # y\n", kZ, "extraargs=x # y\nz=0\n"},
+    {"extraargs=a;b=c\n", kZ, "extraargs=a;b=c\nz=0\n"},
+    {" \t extraargs = x ;y  \r\nb=1\r\n", kZ, "extraargs = x ;y  \nb=1\nz=0\n"},
+    {"k=a;b\r\r\n", kZ, "k=a;b\nz=0\n"},
+    {"# above\n;also\nk=a;b\n", kZ, "# above\n; also\nk=a;b\nz=0\n"},
+    // Cut to end in a backslash, which a rewritten value would have to quote.
+    {"k=x\\;y\n", kZ, "k=x\\;y\nz=0\n"},
+    {"[s]\nk=a # b\n", kZ, "z=0\n\n[s]\nk=a # b\n"},
+    // A repeated key takes the later line, in the place of the first.
+    {"a=1 # x\nb=2\na=3 ; y\n", kZ, "a=3 ; y\nb=2\nz=0\n"},
+    // Keys named "-" keep their number.
+    {"-=a;b\n-=c # d\n", kZ, "-=a;b\n-=c # d\nz=0\n"},
+};
+
+TEST(ReadWrite, LinesCutAtAnInlineCommentAreWrittenAsReadAndReadBackTheSame) {
+  for (const Rewrite& row : kKeptLines) {
+    SCOPED_TRACE(util::Quote(row.before));
+    const auto written = rewrite(row.before, row.set);
+    ASSERT_TRUE(written.has_value()) << Describe(written.error());
+    EXPECT_EQ(util::Quote(*written), util::Quote(row.after));
+    const auto before = ini::Read(row.before);
+    const auto reread = ini::Read(*written);
+    ASSERT_TRUE(reread.has_value()) << reread.error().text;
+    // Every key read from the original reads back with its value, from the same line.
+    for (const ini::Section& section : before->Sections()) {
+      for (const ini::Key& key : section.Keys()) {
+        const ini::Key* again = reread->FindSection(section.Name())->Find(key.name);
+        ASSERT_NE(again, nullptr) << key.name;
+        EXPECT_EQ(util::Quote(again->value), util::Quote(key.value));
+        EXPECT_EQ(util::Quote(again->line), util::Quote(key.line));
+      }
+    }
+  }
+}
 
 TEST(ReadWrite, RewritesEachFileInItsPlainForm) {
   for (const Rewrite& row : kRewrites) {

@@ -52,7 +52,18 @@ std::string linesStartingWith(const std::string& text, const std::string& prefix
   return lines;
 }
 
+std::string fileOrNothing(const std::string& path) {
+  return testing_support::Exists(path) ? ReadFile(path) : "";
+}
+
 }  // namespace
+
+std::string LineWith(const std::string& screen, const std::string& text) {
+  const std::size_t at = screen.find(text);
+  if (at == std::string::npos) return "";
+  const std::size_t start = screen.rfind('\n', at) + 1;
+  return screen.substr(start, screen.find('\n', at) - start);
+}
 
 MenuTest::MenuTest() : board_(work_ / "board") {
   testing_support::CopyExampleBoard(board_);
@@ -81,26 +92,36 @@ void MenuTest::SetUp() {
   if (geteuid() != 0) GTEST_SKIP() << "drusk-config runs only as root";
 }
 
-void MenuTest::Start(const Launch& launch) {
-  for (const char* left : {"status", "stderr", "calls", "reboot"}) std::remove(path(left).c_str());
+std::string MenuTest::launchScript(const Launch& launch) const {
+  const std::string status = shellWord(path("status" + launch.name));
+  std::string script = "PATH=" + shellWord(path("bin")) +
+                       ":$PATH\nDRUSK_ROOT=" + shellWord(board_) + "\nexport PATH DRUSK_ROOT\n";
+  // Read-only in a mount namespace of the menu's own, so the view ends with the menu.
+  for (const std::string& directory : launch.readOnly) {
+    const std::string word = shellWord(board_ + "/" + directory);
+    script += "mount --bind " + word + " " + word + " && mount -o remount,ro,bind " + word + " " +
+              word + " || { echo 125 >" + status + "; exit; }\n";
+  }
   const std::string before = launch.before.empty() ? "" : launch.before + " ";
   const std::string redirect = launch.redirect.empty() ? "" : " " + launch.redirect;
-  const std::string run = path("run.sh");
-  testing_support::WriteFile(
-      run,
-      "#!/bin/sh\nPATH=" + shellWord(path("bin")) + ":$PATH\nexport PATH\n" + before +
-          shellWord(launch.program.empty() ? MenuProgram() : launch.program) + " 2>" +
-          shellWord(path("stderr")) + redirect + "\necho $? >" + shellWord(path("status")) + "\n",
-      0755);
-  std::string command = "sh " + shellWord(run);
-  if (launch.readOnlyBoot) {
-    // In a mount namespace of its own, so the read-only view ends with the menu.
-    command =
-        "unshare --mount --propagation private sh -c 'mount --bind \"$0\" \"$0\" && "
-        "mount -o remount,ro,bind \"$0\" \"$0\" && exec sh \"$1\"' " +
-        shellWord(board_ + "/boot") + " " + shellWord(run);
-  }
-  terminal_ = std::make_unique<Terminal>(command, launch.columns, launch.rows);
+  return script + before + shellWord(launch.program.empty() ? MenuProgram() : launch.program) +
+         " 2>" + shellWord(path("stderr" + launch.name)) + redirect + "\necho $? >" + status +
+         "\n" +
+         // The terminal stays, as a person's does, with what the menu printed last in view.
+         "exec sleep infinity\n";
+}
+
+std::unique_ptr<Terminal> MenuTest::Launched(const Launch& launch) {
+  std::vector<std::string> left{path("status" + launch.name), path("stderr" + launch.name)};
+  // A second menu joins the first: what the first did stays recorded.
+  if (launch.name.empty()) left.insert(left.end(), {path("calls"), path("reboot")});
+  for (const std::string& file : left) std::remove(file.c_str());
+  const std::string run = path("run" + launch.name + ".sh");
+  testing_support::WriteFile(run, launchScript(launch), 0755);
+  // bash waits for the menu when Ctrl-C reaches both, and records the status the menu ends with.
+  std::string command = "bash " + shellWord(run);
+  if (!launch.readOnly.empty()) command = "unshare --mount --propagation private " + command;
+  return std::make_unique<Terminal>(command, launch.columns, launch.rows);
 }
 
 testing::AssertionResult MenuTest::StartMenu() {
@@ -121,17 +142,28 @@ testing::AssertionResult MenuTest::BackToMainMenu(const std::vector<std::string>
   return terminal().Shows(kMainMenu);
 }
 
-int MenuTest::ExitStatus() {
+testing::AssertionResult MenuTest::Run(const std::vector<Step>& steps) {
+  for (const Step& step : steps) {
+    terminal().Press(step.keys);
+    if (!step.typed.empty()) terminal().Type(step.typed);
+    if (!step.thenKeys.empty()) terminal().Press(step.thenKeys);
+    if (step.shows.empty()) continue;
+    if (auto shown = terminal().Shows(step.shows); !shown) return shown;
+  }
+  return testing::AssertionSuccess();
+}
+
+int MenuTest::ExitStatus(const std::string& name) {
   // The shell creates the file before it writes the status.
   const auto status = [&] {
-    return util::ReadFile(path("status"), testing_support::kMaxTestFileBytes).value_or("");
+    return util::ReadFile(path("status" + name), testing_support::kMaxTestFileBytes).value_or("");
   };
   if (!Eventually([&] { return !status().empty(); })) return -1;
   return std::stoi(status());
 }
 
-std::string MenuTest::Stderr() const {
-  return ReadFile(path("stderr"));
+std::string MenuTest::Stderr(const std::string& name) const {
+  return ReadFile(path("stderr" + name));
 }
 
 std::string MenuTest::SetCommands() const {
@@ -145,6 +177,14 @@ bool MenuTest::RanTheTool() const {
 
 bool MenuTest::RebootCalled() const {
   return testing_support::Exists(path("reboot"));
+}
+
+std::string MenuTest::RebootRequired() const {
+  return fileOrNothing(board_ + "/run/reboot-required");
+}
+
+std::string MenuTest::RebootRequiredPackages() const {
+  return fileOrNothing(board_ + "/run/reboot-required.pkgs");
 }
 
 testing_support::Outcome MenuTest::RunOnBoard(const std::vector<std::string>& args) const {

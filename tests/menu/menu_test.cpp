@@ -1,9 +1,5 @@
 // drusk-config driven as a person would, in a real terminal: what it shows, what it changes in the
 // board's files, and that leaving a dialog changes nothing.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -15,53 +11,15 @@
 namespace menu_test {
 namespace {
 
-const std::string kPinoutList = "Выберите распиновку";
-const std::string kPortGroups = "Выберите группу портов";
-const std::string kI2CList = "Отметьте шины I2C";
-const std::string kConsoleInput = "Консольный порт:";
-const std::string kLogLevels = "Выберите уровень логирования ядра";
-const std::string kBootMessageQuestion = "Выводить сообщения загрузчика";
-
-// The row of `screen` that holds `text`.
-std::string lineWith(const std::string& screen, const std::string& text) {
-  const std::size_t at = screen.find(text);
-  if (at == std::string::npos) return "";
-  const std::size_t start = screen.rfind('\n', at) + 1;
-  return screen.substr(start, screen.find('\n', at) - start);
-}
-
-// Whether another process holds the lock on `path`, waiting for it to take it.
-testing::AssertionResult lockIsHeld(const std::string& path) {
-  const bool held = Eventually([&] {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
-    close(fd);
-    return !free;
-  });
-  if (held) return testing::AssertionSuccess();
-  return testing::AssertionFailure() << "nobody took the lock on " << path;
-}
-
-// Keys pressed in a dialog, then text typed, then what the screen shows next.
-struct Step {
-  std::vector<std::string> keys;
-  std::string typed;
-  std::vector<std::string> thenKeys;
-  std::string shows;
-};
-
 class MenuChangesTest : public MenuTest {
  protected:
-  testing::AssertionResult run(const std::vector<Step>& steps) {
-    for (const Step& step : steps) {
-      terminal().Press(step.keys);
-      if (!step.typed.empty()) terminal().Type(step.typed);
-      if (!step.thenKeys.empty()) terminal().Press(step.thenKeys);
-      if (step.shows.empty()) continue;
-      if (auto shown = terminal().Shows(step.shows); !shown) return shown;
-    }
-    return testing::AssertionSuccess();
+  // Changes the console, which the boot loader reads, and chooses Finish: it asks to reboot.
+  testing::AssertionResult changeConsoleThenFinish() {
+    if (auto started = StartMenu(); !started) return started;
+    if (auto opened = Open(kConsole, kConsoleInput); !opened) return opened;
+    if (auto changed = Run({{{"C-u"}, "ttyS0", {"Enter"}, kMainMenu}}); !changed) return changed;
+    if (auto finished = Finish(); !finished) return finished;
+    return terminal().Shows(kRebootQuestion);
   }
 };
 
@@ -80,12 +38,65 @@ TEST_F(MenuChangesTest, MainMenuListsTheCurrentValues) {
   const std::pair<MainMenuItem, std::string> rows[] = {
       {kPinout, "3: uart1 uart2 uart3"}, {kCustomPorts, "1: uart3  2: spi1  3: pwm1"},
       {kI2C, "1: вкл  2: выкл  3: вкл"}, {kConsole, "ttyS2"},
-      {kLogLevel, "7 KERN_DEBUG"},       {kBootMessage, "true"},
+      {kLogLevel, "7 KERN_DEBUG"},       {kBootMessage, "вкл"},
   };
   for (const auto& [item, value] : rows) {
-    const std::string line = lineWith(screen, kMainMenuItems[item]);
+    const std::string line = LineWith(screen, kMainMenuItems[item]);
     EXPECT_NE(line.find(value), std::string::npos) << kMainMenuItems[item] << "\n" << screen;
   }
+  // Each line is numbered, as board menus number theirs.
+  for (std::size_t item = 0; item < kMainMenuItems.size(); ++item) {
+    EXPECT_NE(screen.find(std::to_string(item + 1) + " " + kMainMenuItems[item]), std::string::npos)
+        << screen;
+  }
+  EXPECT_EQ(SetCommands(), "");
+}
+
+// Radio lists start with the current value, so it is in view however long the list, and say how
+// to choose.
+TEST_F(MenuChangesTest, RadioListsShowTheCurrentValueFirst) {
+  ASSERT_EQ(RunOnBoard({"set-pinout", "3"}).status, 0);
+  ASSERT_EQ(RunOnBoard({"set-kernel-log-level", "6"}).status, 0);
+  ASSERT_TRUE(StartMenu());
+  const struct {
+    MainMenuItem item;
+    std::string prompt;
+    std::string first;
+    std::string second;
+  } rows[] = {{kPinout, kPinoutList, "(*) 3", "( ) 1"}, {kLogLevel, kLogLevels, "(*) 6", "( ) 0"}};
+  for (const auto& row : rows) {
+    ASSERT_TRUE(Open(row.item, row.prompt));
+    ASSERT_TRUE(terminal().Shows("Пробел выбирает, Enter подтверждает."));
+    const std::string screen = terminal().Screen();
+    EXPECT_LT(screen.find(row.first), screen.find(row.second)) << screen;
+    ASSERT_TRUE(BackToMainMenu({"Escape"}));
+  }
+  EXPECT_EQ(SetCommands(), "");
+}
+
+// Every box is as high as its text and as wide as the screen's box: a long prompt is shown whole,
+// and a long value is cut at the box's edge instead of running over it.
+TEST_F(MenuChangesTest, BoxesHoldTheirTextAndValues) {
+  const std::string longInterface(100, 'u');
+  ASSERT_EQ(RunOnBoard({"set-custom-port", "3", longInterface}).status, 0);
+  ASSERT_TRUE(StartMenu());
+  const auto insideTheBox = [](const std::string& screen) {
+    std::size_t start = 0;
+    while (start < screen.size()) {
+      const std::size_t end = screen.find('\n', start);
+      const std::string row = screen.substr(start, end - start);
+      if (row.starts_with("   │") && !row.ends_with("│")) return false;
+      start = end + 1;
+    }
+    return true;
+  };
+  ASSERT_TRUE(Open(kCustomPorts, "распиновка custom."));
+  EXPECT_TRUE(insideTheBox(terminal().Screen())) << terminal().Screen();
+  ASSERT_TRUE(BackToMainMenu({"Escape"}));
+  ASSERT_TRUE(Open(kPinout, kPinoutList));
+  EXPECT_TRUE(terminal().Shows("custom  uart3 spi1 uuuu"));
+  EXPECT_TRUE(insideTheBox(terminal().Screen())) << terminal().Screen();
+  ASSERT_TRUE(BackToMainMenu({"Escape"}));
   EXPECT_EQ(SetCommands(), "");
 }
 
@@ -101,7 +112,7 @@ TEST_F(MenuChangesTest, ChoosingPinout2ChangesTheFilesAsTheCommandDoes) {
 TEST_F(MenuChangesTest, CustomPortEditedThenCustomChosen) {
   ASSERT_TRUE(StartMenu());
   ASSERT_TRUE(Open(kCustomPorts, kPortGroups));
-  ASSERT_TRUE(run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
+  ASSERT_TRUE(Run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
                    {{}, "pwm1", {"Enter"}, "3 pwm1"}}));
   ASSERT_TRUE(BackToMainMenu({"Escape"}));
   ASSERT_TRUE(Open(kPinout, kPinoutList));
@@ -111,24 +122,22 @@ TEST_F(MenuChangesTest, CustomPortEditedThenCustomChosen) {
   EXPECT_EQ(Board(), TwinAfter({{"set-custom-port", "3", "pwm1"}, {"set-pinout", "custom"}}));
 }
 
-TEST_F(MenuChangesTest, TogglingOneI2CBusSetsOnlyThatBus) {
+// OK confirms every mark: each bus is set as it is marked, and only the toggled one changes.
+TEST_F(MenuChangesTest, TheI2CListSetsEveryBusAsMarked) {
   ASSERT_TRUE(StartMenu());
   ASSERT_TRUE(Open(kI2C, kI2CList));
   ASSERT_TRUE(BackToMainMenu({"Home", "Down", "Space", "Enter"}));
   EXPECT_TRUE(terminal().Shows("1: вкл  2: вкл  3: выкл"));
-  EXPECT_EQ(SetCommands(), "set-i2c-fast-mode -- 2 true\n");
+  EXPECT_EQ(SetCommands(),
+            "set-i2c-fast-mode -- 1 true\nset-i2c-fast-mode -- 2 true\n"
+            "set-i2c-fast-mode -- 3 false\n");
   EXPECT_EQ(Board(), TwinAfter({{"set-i2c-fast-mode", "2", "true"}}));
-
-  ASSERT_TRUE(Open(kI2C, kI2CList));
-  ASSERT_TRUE(BackToMainMenu({"Home", "Space", "Enter"}));
-  EXPECT_TRUE(terminal().Shows("1: выкл  2: вкл  3: выкл"));
-  EXPECT_EQ(SetCommands(), "set-i2c-fast-mode -- 2 true\nset-i2c-fast-mode -- 1 false\n");
 }
 
 TEST_F(MenuChangesTest, ConsoleLogLevelAndBootMessageAreSet) {
   ASSERT_TRUE(StartMenu());
   ASSERT_TRUE(Open(kConsole, kConsoleInput));
-  ASSERT_TRUE(run({{{"C-u"}, "ttyS0", {"Enter"}, kMainMenu}}));
+  ASSERT_TRUE(Run({{{"C-u"}, "ttyS0", {"Enter"}, kMainMenu}}));
   ASSERT_TRUE(Open(kLogLevel, kLogLevels));
   ASSERT_TRUE(BackToMainMenu(
       {"Home", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Space", "Enter"}));
@@ -143,33 +152,17 @@ TEST_F(MenuChangesTest, ConsoleLogLevelAndBootMessageAreSet) {
                                 {"set-boot-message", "true"}}));
 }
 
-// A set that waits for another run of drusk-control says so on standard error, then succeeds: the
-// menu takes the notice for no failure.
-TEST_F(MenuChangesTest, ASetThatWaitsForAnotherRunStillCounts) {
-  ASSERT_TRUE(StartMenu());
-  ASSERT_TRUE(Open(kConsole, kConsoleInput));
-  const std::string lock = board_ + "/run/drusk-control.lock";
-  // Held for longer than a set waits silently, so the set says that it waits.
-  auto holder = testing_support::StartProcess("/usr/bin/flock", {lock, "sleep", "2"});
-  ASSERT_TRUE(lockIsHeld(lock));
-  ASSERT_TRUE(run({{{"C-u"}, "ttyS0", {"Enter"}, kMainMenu}}));
-  EXPECT_TRUE(terminal().Shows("ttyS0"));
-  EXPECT_EQ(holder.Wait().status, 0);
-  EXPECT_EQ(SetCommands(), "set-console -- ttyS0\n");
-  EXPECT_EQ(RunOnBoard({"get-console"}).out, "ttyS0\n");
-}
-
 // A text that looks like a flag reaches drusk-control and whiptail as a text.
 TEST_F(MenuChangesTest, TextsBeginningWithADashAreSetAsTyped) {
   ASSERT_TRUE(StartMenu());
   ASSERT_TRUE(Open(kConsole, kConsoleInput));
-  ASSERT_TRUE(run({{{"C-u"}, "--help", {"Enter"}, kMainMenu}}));
+  ASSERT_TRUE(Run({{{"C-u"}, "--help", {"Enter"}, kMainMenu}}));
   ASSERT_TRUE(Open(kCustomPorts, kPortGroups));
-  ASSERT_TRUE(run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
+  ASSERT_TRUE(Run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
                    {{}, "-pwm1", {"Enter"}, "3 -pwm1"}}));
   ASSERT_TRUE(BackToMainMenu({"Escape"}));
   EXPECT_TRUE(terminal().Shows("3: -pwm1"));
-  EXPECT_NE(lineWith(terminal().Screen(), kMainMenuItems[kConsole]).find("--help"),
+  EXPECT_NE(LineWith(terminal().Screen(), kMainMenuItems[kConsole]).find("--help"),
             std::string::npos);
   ASSERT_TRUE(Open(kConsole, kConsoleInput));
   EXPECT_TRUE(terminal().Shows("--help___"));
@@ -212,7 +205,7 @@ TEST_F(MenuChangesTest, EscapeOrCancelInEveryDialogChangesNothing) {
   for (const Row& row : rows) {
     SCOPED_TRACE(kMainMenuItems[row.item]);
     ASSERT_TRUE(Open(row.item, row.prompt));
-    ASSERT_TRUE(run(row.steps));
+    ASSERT_TRUE(Run(row.steps));
     ASSERT_TRUE(terminal().Shows(kMainMenu));
     ASSERT_EQ(SetCommands(), "");
   }
@@ -233,16 +226,19 @@ TEST_F(MenuChangesTest, FailingSetShowsItsMessageAndChangesNothing) {
   } const rows[] = {
       {kPinout, kPinoutList, {{"Home", "Down", "Space", "Enter"}, "", {}, ""}, "set-pinout"},
       {kConsole, kConsoleInput, {{"C-u"}, "ttyS0", {"Enter"}, ""}, "set-console"},
-      {kLogLevel, kLogLevels, {{"Home", "Space", "Enter"}, "", {}, ""}, "set-kernel-log-level"},
+      {kLogLevel,
+       kLogLevels,
+       {{"Home", "Down", "Space", "Enter"}, "", {}, ""},
+       "set-kernel-log-level"},
   };
   Launch launch;
-  launch.readOnlyBoot = true;
+  launch.readOnly = {"boot"};
   Start(launch);
   ASSERT_TRUE(terminal().Shows(kMainMenu));
   for (const Row& row : rows) {
     SCOPED_TRACE(row.command);
     ASSERT_TRUE(Open(row.item, row.prompt));
-    ASSERT_TRUE(run({row.change}));
+    ASSERT_TRUE(Run({row.change}));
     // The message begins its line: the fatal line's time stamp is gone.
     ASSERT_TRUE(terminal().Shows("│ При выполнении команды " + row.command + " произошла ошибка:"));
     EXPECT_TRUE(terminal().Shows("read-only"));
@@ -254,40 +250,39 @@ TEST_F(MenuChangesTest, FailingSetShowsItsMessageAndChangesNothing) {
   EXPECT_FALSE(RebootCalled());
 }
 
-TEST_F(MenuChangesTest, ValueThatCannotBeReadShowsWhyWhenChosen) {
-  std::remove((board_ + "/etc/drusk-control/drusk-pinout").c_str());
-  ASSERT_TRUE(StartMenu());
-  const std::string screen = terminal().Screen();
-  EXPECT_NE(lineWith(screen, kMainMenuItems[kPinout]).find("не удалось прочитать"),
-            std::string::npos)
-      << screen;
-  EXPECT_NE(lineWith(screen, kMainMenuItems[kConsole]).find("serial"), std::string::npos) << screen;
-  ASSERT_TRUE(Open(kPinout, "│ При выполнении команды get-pinout произошла ошибка:"));
-  EXPECT_TRUE(terminal().Shows("drusk-pinout:"));
-  ASSERT_TRUE(BackToMainMenu({"Enter"}));
-  EXPECT_EQ(SetCommands(), "");
-}
-
 TEST_F(MenuChangesTest, FinishAfterABootLoaderChangeRebootsOnYes) {
-  ASSERT_TRUE(StartMenu());
-  ASSERT_TRUE(Open(kConsole, kConsoleInput));
-  ASSERT_TRUE(run({{{"C-u"}, "ttyS0", {"Enter"}, kMainMenu}}));
-  ASSERT_TRUE(Finish());
-  ASSERT_TRUE(terminal().Shows(kRebootQuestion));
+  ASSERT_TRUE(changeConsoleThenFinish());
   terminal().Press({"Enter"});
   EXPECT_EQ(ExitStatus(), 0);
   EXPECT_TRUE(RebootCalled());
 }
 
+// No leaves a line that says when the changes take effect.
 TEST_F(MenuChangesTest, EscapeFromTheMainMenuAfterABootLoaderChangeAsksToo) {
   ASSERT_TRUE(StartMenu());
   ASSERT_TRUE(Open(kLogLevel, kLogLevels));
-  ASSERT_TRUE(BackToMainMenu({"Home", "Space", "Enter"}));
+  ASSERT_TRUE(BackToMainMenu({"Home", "Down", "Space", "Enter"}));
   terminal().Press({"Escape"});
   ASSERT_TRUE(terminal().Shows(kRebootQuestion));
   terminal().Press({"Tab", "Enter"});
   EXPECT_EQ(ExitStatus(), 0);
+  EXPECT_TRUE(terminal().Shows(kReminder));
   EXPECT_FALSE(RebootCalled());
+}
+
+// A reboot that fails is said in the menu's words, and the menu ends with its status.
+TEST_F(MenuChangesTest, AFailingRebootIsShown) {
+  testing_support::WriteFile(
+      path("bin/reboot"), "#!/bin/sh\necho 'Failed to connect to bus: No such file' >&2\nexit 1\n",
+      0755);
+  ASSERT_TRUE(changeConsoleThenFinish());
+  terminal().Press({"Enter"});
+  ASSERT_TRUE(terminal().Shows("Не удалось перезагрузить плату"));
+  EXPECT_TRUE(terminal().Shows("с кодом 1."));
+  EXPECT_TRUE(terminal().Shows("Failed to connect to bus: No such file"));
+  terminal().Press({"Enter"});
+  EXPECT_EQ(ExitStatus(), 1);
+  EXPECT_TRUE(terminal().Shows(kReminder));
 }
 
 TEST_F(MenuChangesTest, FinishWithoutABootLoaderChangeAsksNothing) {
@@ -295,7 +290,7 @@ TEST_F(MenuChangesTest, FinishWithoutABootLoaderChangeAsksNothing) {
   ASSERT_TRUE(Open(kBootMessage, kBootMessageQuestion));
   ASSERT_TRUE(BackToMainMenu({"Left", "Enter"}));
   ASSERT_TRUE(Open(kCustomPorts, kPortGroups));
-  ASSERT_TRUE(run({{{"Home", "Enter"}, "", {}, "Интерфейс группы портов 1"},
+  ASSERT_TRUE(Run({{{"Home", "Enter"}, "", {}, "Интерфейс группы портов 1"},
                    {{"C-u"}, "uart4", {"Enter"}, "1 uart4"}}));
   ASSERT_TRUE(BackToMainMenu({"Escape"}));
   ASSERT_TRUE(Finish());

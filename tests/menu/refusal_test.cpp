@@ -95,6 +95,19 @@ TEST_F(RefusalTest, WhenNotRoot) {
   expectRefusal(kNotRoot);
 }
 
+// whiptail needs a terminal that can place the cursor; without one it would end at once as if
+// cancelled.
+TEST_F(RefusalTest, WhenTheTerminalCannotDrawTheMenu) {
+  for (const std::string term : {"dumb", "", "no-such-terminal"}) {
+    SCOPED_TRACE("TERM=" + term);
+    Launch launch;
+    launch.before = "TERM=" + term;
+    Start(launch);
+    expectRefusal("drusk-config: терминал не может показать меню (TERM=" + term +
+                  "): задайте в TERM тип терминала, например linux, vt220 или xterm-256color\n");
+  }
+}
+
 Launch sized(int columns, int rows) {
   Launch launch;
   launch.columns = columns;

@@ -47,6 +47,8 @@ class MockDruskEnvStorage : public model::DruskEnvStorage {
   MOCK_METHOD(Result<void>, SetConsole, (const std::string&), (override));
   MOCK_METHOD(Result<void>, SetKernelLogLevel, (std::uint8_t), (override));
   MOCK_METHOD(Result<void>, SetOverlays, (const Overlays&), (override));
+  MOCK_METHOD(Result<void>, CheckOverlays, (const Overlays&), (override));
+  MOCK_METHOD(Result<void>, CheckInterface, (const std::string&), (override));
 };
 
 class MockDruskControlStorage : public model::DruskControlStorage {
@@ -181,11 +183,6 @@ const std::vector<Forwarding>& ForwardingOperations() {
              .WillOnce(Return(Answer<std::string>(f, "uart3")));
        },
        [](M& m) { return Text(m.GetCustomPort(-4)); }, "uart3"},
-      {"SetCustomPort",
-       [](StrictStores& s, bool f) {
-         EXPECT_CALL(s.control, SetCustomPort(9, "spi1")).WillOnce(Return(Done(f)));
-       },
-       [](M& m) { return Text(m.SetCustomPort(9, "spi1")); }, "ok"},
       {"GetI2CFastMode",
        [](StrictStores& s, bool f) {
          // Answered by a call rather than a copy: g++ 12 wrongly warns on copying a failed
@@ -327,7 +324,10 @@ TEST(DruskControlModel, SetI2CFastModeRebuildsAllThreeTokensFromTheControlFile) 
     Overlays after = before;
     after.I2CFastMode = written;
     InSequence sequence;
+    Overlays kept = before;
+    kept.I2CFastMode = {"", "", ""};
     EXPECT_CALL(stores.env, GetOverlays()).WillOnce(Return(before));
+    EXPECT_CALL(stores.env, CheckOverlays(kept)).WillOnce(Return(Result<void>{}));
     EXPECT_CALL(stores.control, SetI2CFastMode(order, fastMode)).WillOnce(Return(Result<void>{}));
     for (std::int64_t bus = 1; bus <= 3; ++bus) {
       EXPECT_CALL(stores.control, GetI2CFastMode(bus)).WillOnce(Return(flags[bus - 1]));
@@ -370,6 +370,16 @@ struct JournaledStores {
     ON_CALL(env, SetOverlays(_)).WillByDefault([this](const Overlays&) {
       return journal.Step("SetOverlays");
     });
+    ON_CALL(env, CheckOverlays(_)).WillByDefault([this](const Overlays&) {
+      return journal.Step("CheckOverlays");
+    });
+    ON_CALL(env, CheckInterface(_)).WillByDefault([this](const std::string& text) {
+      return journal.Step("CheckInterface " + text);
+    });
+    ON_CALL(control, SetCustomPort(_, _))
+        .WillByDefault([this](std::int64_t n, const std::string& text) {
+          return journal.Step("SetCustomPort " + std::to_string(n) + " " + text);
+        });
     ON_CALL(control, GetCustomPorts()).WillByDefault([this] {
       return journal.Step<std::string>("GetCustomPorts", "uart3");
     });
@@ -423,8 +433,11 @@ TEST(DruskControlModel, CombinedOperationStopsAtTheFirstFailureAndUndoesNothing)
        {"GetOverlays", "SetOverlays", "WriteThrottlingProfile profile-ver1"}},
       {"SetI2CFastMode",
        [](auto& m) { return m.SetI2CFastMode(2, true); },
-       {"GetOverlays", "SetI2CFastMode 2 true", "GetI2CFastMode 1", "GetI2CFastMode 2",
-        "GetI2CFastMode 3", "SetOverlays"}},
+       {"GetOverlays", "CheckOverlays", "SetI2CFastMode 2 true", "GetI2CFastMode 1",
+        "GetI2CFastMode 2", "GetI2CFastMode 3", "SetOverlays"}},
+      {"SetCustomPort",
+       [](auto& m) { return m.SetCustomPort(9, "spi1"); },
+       {"CheckInterface spi1", "SetCustomPort 9 spi1"}},
   };
   for (const Combined& operation : operations) {
     // Failing at step i leaves exactly the calls before it made (and their writes standing).

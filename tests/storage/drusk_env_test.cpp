@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "internal/ini/reader.hpp"
+#include "internal/storage/boot_loader.hpp"
 #include "internal/util/quote.hpp"
 #include "tests/support/files.hpp"
 
@@ -58,9 +59,39 @@ TEST_F(DruskEnvStore, OnlyTheDefaultSectionAndTheExactName) {
   ASSERT_TRUE(store.has_value()) << store.error().text;
   EXPECT_EQ(store->GetConsole().error().text,
             "key \"console\" does not exist in section \"DEFAULT\"");
-  ASSERT_TRUE(store->SetConsole("ttyS1").has_value());
-  EXPECT_EQ(ReadFile(path), "Console=a\nconsole=ttyS1\n\n[s]\nconsole=b\n");
-  EXPECT_EQ(store->GetConsole().value(), "ttyS1");
+  auto other = load("Console=a\n[s]\nk=b\n");
+  ASSERT_TRUE(other.has_value()) << other.error().text;
+  ASSERT_TRUE(other->SetConsole("ttyS1").has_value());
+  EXPECT_EQ(ReadFile(path), "Console=a\nconsole=ttyS1\n\n[s]\nk=b\n");
+  EXPECT_EQ(other->GetConsole().value(), "ttyS1");
+}
+
+// The boot loader reads the sections' lines after the default section's, and the last line of a
+// name wins; so does any line that a value quoted over several lines holds.
+TEST_F(DruskEnvStore, ASetThatALaterLineWouldOverrideIsRefused) {
+  struct Row {
+    std::string file;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"Console=a\n[s]\nconsole=b\n",
+       "ключ \"console\" есть и в секции \"s\" ниже, и загрузчик прочёл бы значение оттуда"},
+      {"console=a\n[s]\nconsole=b\n[t]\nx=1\n[u]\nconsole=c\n",
+       "ключ \"console\" есть и в секции \"u\" ниже, и загрузчик прочёл бы значение оттуда"},
+      {"console=a\nextra=`x\nconsole=evil\n`\n",
+       "загрузчик прочёл бы в ключе \"console\" другое значение: \"evil\""},
+      {"console=a\nextra=\"\"\"x\nconsole\n\"\"\"\n",
+       "загрузчик прочёл бы файл без ключа \"console\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(util::Quote(row.file));
+    auto store = load(row.file);
+    ASSERT_TRUE(store.has_value()) << store.error().text;
+    const auto before = store->GetConsole();
+    EXPECT_EQ(store->SetConsole("ttyS1").error().text, row.error);
+    EXPECT_EQ(ReadFile(path), row.file);
+    EXPECT_EQ(store->GetConsole().value_or("(none)"), before.value_or("(none)"));
+  }
 }
 
 TEST_F(DruskEnvStore, KernelLogLevelConversions) {
@@ -113,9 +144,34 @@ TEST_F(DruskEnvStore, OverlaysAreExpandedParsedComposedAndTrimmed) {
             "overlays=1416GHz profile-ver2 uart3 i2c1-fast-mode\nprofile=profile-ver2\n");
   ASSERT_TRUE(store->SetOverlays(entity::Overlays{"", "", {}, {"", "", ""}}).has_value());
   EXPECT_EQ(ReadFile(path), "overlays=\nprofile=profile-ver2\n");
-  ASSERT_TRUE(store->SetOverlays(entity::Overlays{"", "", {"a;b"}, {"", "", ""}}).has_value());
-  EXPECT_EQ(ReadFile(path), "overlays=`a;b`\nprofile=profile-ver2\n");
-  EXPECT_EQ(store->GetOverlays()->Interfaces, std::vector<std::string>{"a;b"});
+  EXPECT_EQ(store->SetOverlays(entity::Overlays{"", "", {"a;b"}, {"", "", ""}}).error().text,
+            "загрузчик прочёл бы \"a;b\" иначе, чем drusk-control: в нём есть знак \";\"");
+  EXPECT_EQ(ReadFile(path), "overlays=\nprofile=profile-ver2\n");
+}
+
+// The checks refuse as the sets would, and change neither the file nor what the gets give.
+TEST_F(DruskEnvStore, ChecksWriteNothing) {
+  const std::string original = "overlays=uart3 # spi1\r\nx=%(overlays)s\n";
+  auto store = load(original);
+  ASSERT_TRUE(store.has_value()) << store.error().text;
+  const entity::Overlays safe{"1416GHz", "", {"spi1"}, {"", "", ""}};
+  EXPECT_TRUE(store->CheckOverlays(safe).has_value());
+  EXPECT_EQ(store->CheckOverlays(entity::Overlays{"", "", {"a`b"}, {"", "", ""}}).error().text,
+            "загрузчик прочёл бы \"a`b\" иначе, чем drusk-control: в нём есть обратная кавычка");
+  EXPECT_EQ(
+      store->CheckOverlays(entity::Overlays{"", "", {"\"a", "b\""}, {"", "", ""}}).error().text,
+      "загрузчик прочёл бы \"\\\"a b\\\"\" иначе, чем drusk-control: по краям стоят парные "
+      "кавычки, которые drusk-control снимает при чтении");
+  EXPECT_TRUE(store->CheckInterface("pwm1 uart2").has_value());
+  EXPECT_TRUE(store->CheckInterface("%(none)s").has_value());
+  EXPECT_EQ(store->CheckInterface("%(x)s").error().text,
+            "загрузчик прочёл бы \"%(x)s\" иначе, чем drusk-control: в нём есть ссылка вида "
+            "%(имя)s, которую drusk-control заменяет значением ключа");
+  EXPECT_EQ(ReadFile(path), original);
+  EXPECT_EQ(store->GetOverlays()->Interfaces, std::vector<std::string>{"uart3"});
+  // The line kept as it was read is still written back so by the next set of another key.
+  ASSERT_TRUE(store->SetKernelLogLevel(3).has_value());
+  EXPECT_EQ(ReadFile(path), "overlays=uart3 # spi1\nx=%(overlays)s\nloglevel=3\n");
 }
 
 TEST_F(DruskEnvStore, ExpansionIsBounded) {
@@ -132,7 +188,8 @@ TEST_F(DruskEnvStore, RefusedSetChangesNeitherFileNorMemory) {
   auto store = load(original);
   ASSERT_TRUE(store.has_value()) << store.error().text;
   const std::string refused =
-      "значение ключа \"console\" в секции \"DEFAULT\" невозможно записать без искажения";
+      "загрузчик прочёл бы \"a`\\n\\\"\\\"\\\"\\nb\" иначе, чем drusk-control: в нём есть "
+      "управляющий символ";
   EXPECT_EQ(store->SetConsole("a`\n\"\"\"\nb").error().text, refused);
   EXPECT_EQ(ReadFile(path), original);
   EXPECT_EQ(store->GetConsole().value(), "old");
@@ -167,9 +224,11 @@ TEST_F(DruskEnvStore, ARefusedSetNamesTheKeyAndItsSection) {
   const std::string longName = "\"\"\"a=`" + std::string(300, 'n') + "\" \"\"\"=1\n";
   const std::vector<Refusal> rows = {
       {"", "a`\n\"\"\"\nb",
-       "значение ключа \"console\" в секции \"DEFAULT\" невозможно записать без искажения"},
+       "загрузчик прочёл бы \"a`\\n\\\"\\\"\\\"\\nb\" иначе, чем drusk-control: в нём есть "
+       "управляющий символ"},
       {"", "a\"\"\"`\nb",
-       "значение ключа \"console\" в секции \"DEFAULT\" невозможно записать без искажения"},
+       "загрузчик прочёл бы \"a\\\"\\\"\\\"`\\nb\" иначе, чем drusk-control: в нём есть "
+       "управляющий символ"},
       {"\"\"\"a=`\" \"\"\"=1\n", "y",
        "имя ключа \"a=`\\\"\" в секции \"DEFAULT\" невозможно записать без искажения"},
       {"[s]\n\"\"\"\"x`\" \"\"\"=1\n", "y",
@@ -235,7 +294,7 @@ TEST_F(DruskEnvStore, ReadOnlyDirectoryDoesNotStopRoot) {
 }
 
 // Random values set through the store: the file then reads back to the same keys with the new
-// value, or the set was refused and the file kept every byte.
+// value, which the boot loader reads too, or the set was refused and the file kept every byte.
 TEST_F(DruskEnvStore, GeneratedValuesReachTheFileUnchangedOrNotAtAll) {
   const std::string original = "# board\nconsole = serial\r\nloglevel=4\n[extra]\nk=`v`\n";
   auto store = load(original);
@@ -259,6 +318,10 @@ TEST_F(DruskEnvStore, GeneratedValuesReachTheFileUnchangedOrNotAtAll) {
     const auto reread = ini::Read(ReadFile(path));
     ASSERT_TRUE(reread.has_value()) << reread.error().text;
     EXPECT_EQ(reread->Default().Find("console")->value, expectedConsole);
+    if (expectedConsole == value) {
+      EXPECT_EQ(storage::BootLoaderValue(ReadFile(path), "console").value_or(""), value);
+      EXPECT_EQ(store->GetConsole().value(), value);
+    }
     EXPECT_EQ(reread->Default().Find("loglevel")->value, "4");
     EXPECT_EQ(reread->FindSection("extra")->Find("k")->value, "v");
   }

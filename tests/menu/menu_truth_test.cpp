@@ -1,0 +1,294 @@
+// drusk-config tells the truth about the board: what its files hold after a set that stopped
+// half-way, after another run changed them, and whether the boot loader has something new to
+// read, which the files decide (the boot environment file's bytes, Debian's reboot-required list),
+// not which commands succeeded.
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "internal/util/run_lock.hpp"
+#include "tests/menu/menu_fixture.hpp"
+
+namespace menu_test {
+namespace {
+
+const std::string kBootEnvironment = "/boot/druskEnv.txt";
+const std::string kNoted = "drusk-control\n";
+const std::string kWaitingBox = "Меню ждёт завершения другого запуска drusk-control";
+
+class MenuTruthTest : public MenuTest {
+ protected:
+  // Ends the menu with Finish, answering no to the reboot question when `asks`; whether it asked
+  // as expected and ended with status 0.
+  testing::AssertionResult finishAsking(bool asks) {
+    if (auto opened = Finish(); !opened) return opened;
+    if (asks) {
+      if (auto shown = terminal().Shows(kRebootQuestion); !shown) return shown;
+      terminal().Press({"Tab", "Enter"});
+    }
+    const int status = ExitStatus();
+    const bool asked = terminal().Screen().find(kRebootQuestion) != std::string::npos ||
+                       terminal().Screen().find(kReminder) != std::string::npos;
+    if (status != 0) return testing::AssertionFailure() << "exit status " << status;
+    if (asked != asks) {
+      return testing::AssertionFailure() << (asks ? "no reminder" : "it asked") << ":\n"
+                                         << terminal().Screen();
+    }
+    return testing::AssertionSuccess();
+  }
+
+  // Holds the run lock as another run of drusk-control would.
+  util::RunLock holdLock() {
+    auto lock = util::TakeRunLock(board_ + "/run/drusk-control.lock",
+                                  {std::chrono::milliseconds(1000), std::chrono::seconds(1)}, "");
+    EXPECT_TRUE(lock.has_value() && lock->Held());
+    return std::move(*lock);
+  }
+
+  void writeBootEnvironmentLine(const std::string& from, const std::string& to) {
+    std::string content = Board()[kBootEnvironment];
+    content.replace(content.find(from), from.size(), to);
+    testing_support::WriteFile(board_ + kBootEnvironment, content);
+  }
+};
+
+// OK on what a dialog shows runs the set, which writes nothing: no change is claimed and no
+// reboot offered.
+TEST_F(MenuTruthTest, OkWithoutAChangeChangesNothingAndAsksNothing) {
+  // The control file in the program's own form, as every set leaves it (one edited by hand is
+  // rewritten once in that form, by the first set of a custom port or a bus).
+  ASSERT_EQ(RunOnBoard({"set-custom-port", "1", "uart3"}).status, 0);
+  const BoardFiles before = Board();
+  const struct {
+    MainMenuItem item;
+    std::string prompt;
+    std::vector<Step> steps;
+  } rows[] = {
+      {kPinout, kPinoutList, {{{"Enter"}, "", {}, kMainMenu}}},
+      {kCustomPorts,
+       kPortGroups,
+       {{{"Home", "Enter"}, "", {}, "Интерфейс группы портов 1"},
+        {{"Enter"}, "", {}, kPortGroups},
+        {{"Escape"}, "", {}, kMainMenu}}},
+      {kI2C, kI2CList, {{{"Enter"}, "", {}, kMainMenu}}},
+      {kConsole, kConsoleInput, {{{"Enter"}, "", {}, kMainMenu}}},
+      {kLogLevel, kLogLevels, {{{"Enter"}, "", {}, kMainMenu}}},
+      {kBootMessage, kBootMessageQuestion, {{{"Enter"}, "", {}, kMainMenu}}},
+  };
+  ASSERT_TRUE(StartMenu());
+  for (const auto& row : rows) {
+    SCOPED_TRACE(kMainMenuItems[row.item]);
+    ASSERT_TRUE(Open(row.item, row.prompt));
+    ASSERT_TRUE(Run(row.steps));
+  }
+  EXPECT_EQ(SetCommands(),
+            "set-pinout -- 1\nset-custom-port -- 1 uart3\nset-i2c-fast-mode -- 1 true\n"
+            "set-i2c-fast-mode -- 2 false\nset-i2c-fast-mode -- 3 false\nset-console -- serial\n"
+            "set-kernel-log-level -- 4\n");
+  EXPECT_EQ(Board(), before);
+  EXPECT_TRUE(finishAsking(false));
+  EXPECT_EQ(RebootRequiredPackages(), "");
+}
+
+// A change that the boot loader reads is noted as Debian notes one, once, for every later run
+// until the next boot.
+TEST_F(MenuTruthTest, ABootLoaderChangeIsNotedUntilTheNextBoot) {
+  ASSERT_TRUE(StartMenu());
+  ASSERT_TRUE(Open(kConsole, kConsoleInput));
+  ASSERT_TRUE(Run({{{"C-u"}, "ttyS0", {"Enter"}, kMainMenu}}));
+  EXPECT_EQ(RebootRequiredPackages(), kNoted);
+  EXPECT_EQ(RebootRequired(), "*** System restart required ***\n");
+  ASSERT_TRUE(Open(kLogLevel, kLogLevels));
+  ASSERT_TRUE(BackToMainMenu({"Home", "Down", "Space", "Enter"}));
+  EXPECT_EQ(RebootRequiredPackages(), kNoted);
+  EXPECT_TRUE(finishAsking(true));
+
+  // The next menu changes nothing, and still asks: no reboot has followed.
+  ASSERT_TRUE(StartMenu());
+  EXPECT_TRUE(finishAsking(true));
+  EXPECT_EQ(RebootRequiredPackages(), kNoted);
+}
+
+// What other packages wait for is theirs to ask about; drusk-control's own note is kept as found.
+TEST_F(MenuTruthTest, TheRebootListOfOtherPackages) {
+  testing_support::WriteFile(board_ + "/run/reboot-required", "other\n");
+  testing_support::WriteFile(board_ + "/run/reboot-required.pkgs", "linux-image-arm64\n");
+  ASSERT_TRUE(StartMenu());
+  EXPECT_TRUE(finishAsking(false));
+
+  ASSERT_TRUE(StartMenu());
+  ASSERT_TRUE(Open(kPinout, kPinoutList));
+  ASSERT_TRUE(BackToMainMenu({"Home", "Down", "Space", "Enter"}));
+  EXPECT_TRUE(finishAsking(true));
+  EXPECT_EQ(RebootRequired(), "other\n");
+  EXPECT_EQ(RebootRequiredPackages(), "linux-image-arm64\n" + kNoted);
+}
+
+// A pin-out whose state file cannot be written has already rewritten the overlays line: the boot
+// loader has something new to read, and the menu says so.
+TEST_F(MenuTruthTest, AStateFileWriteThatFailsAfterTheBootEnvironmentChanged) {
+  const BoardFiles before = Board();
+  Launch launch;
+  launch.readOnly = {"etc/drusk-control"};
+  Start(launch);
+  ASSERT_TRUE(terminal().Shows(kMainMenu));
+  ASSERT_TRUE(Open(kPinout, kPinoutList));
+  terminal().Press({"Home", "Down", "Space", "Enter"});
+  ASSERT_TRUE(terminal().Shows("При выполнении команды set-pinout произошла ошибка:"));
+  EXPECT_TRUE(terminal().Shows("read-only"));
+  EXPECT_TRUE(terminal().Shows("Файл загрузчика уже изменён этой командой"));
+  ASSERT_TRUE(BackToMainMenu({"Enter"}));
+  // The pin-out shown is the one that its state file still holds.
+  EXPECT_NE(LineWith(terminal().Screen(), kMainMenuItems[kPinout]).find("1: uart3 spi1"),
+            std::string::npos);
+  EXPECT_EQ(RebootRequiredPackages(), kNoted);
+  EXPECT_TRUE(finishAsking(true));
+  BoardFiles expected = before;
+  expected[kBootEnvironment] = TwinAfter({{"set-pinout", "2"}})[kBootEnvironment];
+  EXPECT_EQ(Board(), expected);
+}
+
+// With /boot read-only, what reached the control file is shown, what did not reach /boot is
+// reported, and no reboot is offered: the boot loader has nothing new to read.
+TEST_F(MenuTruthTest, AReadOnlyBootDirectory) {
+  ASSERT_EQ(RunOnBoard({"set-pinout", "custom"}).status, 0);
+  Launch launch;
+  launch.readOnly = {"boot"};
+  Start(launch);
+  ASSERT_TRUE(terminal().Shows(kMainMenu));
+  ASSERT_TRUE(Open(kCustomPorts, kPortGroups));
+  ASSERT_TRUE(
+      Run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
+           {{}, "pwm1", {"Enter"}, "При выполнении команды set-pinout произошла ошибка:"}}));
+  EXPECT_TRUE(terminal().Shows("read-only"));
+  ASSERT_TRUE(Run({{{"Enter"}, "", {}, "3 pwm1"}}));
+  ASSERT_TRUE(BackToMainMenu({"Escape"}));
+  ASSERT_TRUE(Open(kI2C, kI2CList));
+  terminal().Press({"Home", "Down", "Space", "Enter"});
+  ASSERT_TRUE(terminal().Shows("При выполнении команды set-i2c-fast-mode произошла ошибка:"));
+  ASSERT_TRUE(BackToMainMenu({"Enter"}));
+  EXPECT_TRUE(terminal().Shows("1: вкл  2: вкл  3: выкл"));
+  EXPECT_TRUE(finishAsking(false));
+  EXPECT_EQ(RebootRequiredPackages(), "");
+  BoardFiles expected = TwinAfter({{"set-pinout", "custom"}});
+  expected["/etc/drusk-control/drusk-control.yml"] =
+      TwinAfter({{"set-custom-port", "3", "pwm1"},
+                 {"set-i2c-fast-mode", "2", "true"}})["/etc/drusk-control/drusk-control.yml"];
+  EXPECT_EQ(Board(), expected);
+}
+
+// While the custom pin-out is active, a port change reaches the overlays line at once.
+TEST_F(MenuTruthTest, APortChangeWhileCustomIsActiveReachesTheBootLoader) {
+  ASSERT_EQ(RunOnBoard({"set-pinout", "custom"}).status, 0);
+  ASSERT_TRUE(StartMenu());
+  ASSERT_TRUE(Open(kCustomPorts, "Распиновка custom выбрана"));
+  ASSERT_TRUE(Run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
+                   {{}, "pwm1", {"Enter"}, "3 pwm1"}}));
+  ASSERT_TRUE(BackToMainMenu({"Escape"}));
+  EXPECT_TRUE(terminal().Shows("custom: uart3 spi1 pwm1"));
+  EXPECT_EQ(SetCommands(), "set-custom-port -- 3 pwm1\nset-pinout -- custom\n");
+  EXPECT_EQ(Board(), TwinAfter({{"set-pinout", "custom"},
+                                {"set-custom-port", "3", "pwm1"},
+                                {"set-pinout", "custom"}}));
+  EXPECT_TRUE(finishAsking(true));
+}
+
+// Two menus on one board: what the second person confirms is set, even when it is what that
+// dialog showed before the first menu changed it.
+TEST_F(MenuTruthTest, TwoMenusEachSetWhatTheirPersonConfirms) {
+  ASSERT_TRUE(StartMenu());
+  Launch launch;
+  launch.name = "-second";
+  const auto second = Launched(launch);
+  ASSERT_TRUE(second->Shows(kMainMenu));
+  ASSERT_TRUE(Open(kConsole, kConsoleInput));
+  ASSERT_TRUE(terminal().Shows("serial___"));
+
+  second->Press({"Home", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(second->Shows(kConsoleInput));
+  second->Press({"C-u"});
+  second->Type("ttyS0");
+  second->Press({"Enter"});
+  ASSERT_TRUE(second->Shows("ttyS0"));
+  ASSERT_EQ(RunOnBoard({"get-console"}).out, "ttyS0\n");
+
+  ASSERT_TRUE(BackToMainMenu({"Enter"}));
+  EXPECT_NE(LineWith(terminal().Screen(), kMainMenuItems[kConsole]).find("serial"),
+            std::string::npos)
+      << terminal().Screen();
+  EXPECT_EQ(RunOnBoard({"get-console"}).out, "serial\n");
+}
+
+// A value that cannot be read opens its dialog with nothing chosen, so that a good one can be
+// set, as the command line can.
+TEST_F(MenuTruthTest, AValueThatCannotBeReadCanBeSet) {
+  writeBootEnvironmentLine("loglevel=4", "loglevel=quiet");
+  ASSERT_TRUE(StartMenu());
+  EXPECT_NE(LineWith(terminal().Screen(), kMainMenuItems[kLogLevel]).find("не удалось прочитать"),
+            std::string::npos)
+      << terminal().Screen();
+  ASSERT_TRUE(Open(kLogLevel, kLogLevels));
+  ASSERT_TRUE(terminal().Shows("Сейчас: не удалось прочитать (При выполнении команды"));
+  EXPECT_TRUE(terminal().Shows("get-kernel-log-level"));
+  EXPECT_EQ(terminal().Screen().find("(*)"), std::string::npos) << terminal().Screen();
+  ASSERT_TRUE(BackToMainMenu(
+      {"Home", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Space", "Enter"}));
+  EXPECT_TRUE(terminal().Shows("7 KERN_DEBUG"));
+  EXPECT_EQ(SetCommands(), "set-kernel-log-level -- 7\n");
+}
+
+// With the pin-out's state file missing, a pin-out can be chosen; the set rewrites the overlays
+// line and then fails on the missing file, which it never creates: both are told.
+TEST_F(MenuTruthTest, APinoutWhoseStateFileIsMissing) {
+  std::remove((board_ + "/etc/drusk-control/drusk-pinout").c_str());
+  ASSERT_TRUE(StartMenu());
+  ASSERT_TRUE(Open(kPinout, kPinoutList));
+  ASSERT_TRUE(terminal().Shows("drusk-pinout"));
+  EXPECT_EQ(terminal().Screen().find("(*)"), std::string::npos) << terminal().Screen();
+  terminal().Press({"Home", "Down", "Space", "Enter"});
+  ASSERT_TRUE(terminal().Shows("При выполнении команды set-pinout произошла ошибка:"));
+  EXPECT_TRUE(terminal().Shows("Файл загрузчика уже изменён этой командой"));
+  ASSERT_TRUE(BackToMainMenu({"Enter"}));
+  EXPECT_TRUE(finishAsking(true));
+  EXPECT_EQ(testing_support::ReadFile(board_ + kBootEnvironment),
+            TwinAfter({{"set-pinout", "2"}})[kBootEnvironment]);
+}
+
+// While a set waits for another run of drusk-control, the menu says so; the change is made when
+// that run ends.
+TEST_F(MenuTruthTest, ASetThatWaitsForAnotherRunShowsThatItWaits) {
+  ASSERT_TRUE(StartMenu());
+  ASSERT_TRUE(Open(kConsole, kConsoleInput));
+  std::optional<util::RunLock> other = holdLock();
+  ASSERT_TRUE(Run({{{"C-u"}, "ttyS0", {"Enter"}, kWaitingBox}}));
+  EXPECT_EQ(RunOnBoard({"get-console"}).out, "serial\n");
+  other.reset();
+  ASSERT_TRUE(terminal().Shows(kMainMenu));
+  EXPECT_TRUE(terminal().Shows("ttyS0"));
+  EXPECT_EQ(SetCommands(), "set-console -- ttyS0\n");
+  EXPECT_EQ(Board(), TwinAfter({{"set-console", "ttyS0"}}));
+}
+
+// Ctrl-C while a set of two files waits lets the set end whole, then ends the menu the way Finish
+// does, asking about the reboot that the change needs.
+TEST_F(MenuTruthTest, CtrlCDuringASetLetsItEndWhole) {
+  ASSERT_TRUE(StartMenu());
+  ASSERT_TRUE(Open(kPinout, kPinoutList));
+  std::optional<util::RunLock> other = holdLock();
+  ASSERT_TRUE(Run({{{"Home", "Down", "Space", "Enter"}, "", {}, kWaitingBox}}));
+  terminal().Press({"C-c"});
+  ASSERT_TRUE(terminal().Shows("^C"));
+  other.reset();
+  ASSERT_TRUE(terminal().Shows(kRebootQuestion));
+  EXPECT_EQ(Board(), TwinAfter({{"set-pinout", "2"}}));
+  terminal().Press({"Tab", "Enter"});
+  EXPECT_EQ(ExitStatus(), 0);
+  EXPECT_TRUE(terminal().Shows(kReminder));
+  EXPECT_EQ(RebootRequiredPackages(), kNoted);
+}
+
+}  // namespace
+}  // namespace menu_test
