@@ -42,6 +42,10 @@ UNSAFE = [
     ("single_quotes", "'ttyS1'"),
     ("reference", "%(loglevel)s"),
 ]
+# Those that stay unsafe inside an overlays line, where blanks at the ends of a pin-out's text only
+# separate names and quotes around one name are no quotes around the value.
+UNSAFE_IN_A_LINE = ["line_feed", "carriage_return", "control_character", "tab", "delete", "hash",
+                    "semicolon", "backquote", "backslash", "reference"]
 # Those that one name of an overlays line can hold.
 UNSAFE_IN_A_NAME = ["control_character", "delete", "hash", "semicolon", "backquote", "backslash"]
 
@@ -213,12 +217,22 @@ class SetCommandsTest(BootTest):
         ("boot_message", [["set-boot-message", "true"]]),
     ] + [("loglevel_%d" % level, [["set-kernel-log-level", str(level)]]) for level in range(8)]
 
+    # Pin-outs' texts with blanks around and between names, which only separate them.
+    SPACED_TEXTS = [
+        ("spaced_pinout", {"pinouts": ["uart3 spi1", " uart1  uart2 ", "uart3"]}, "2"),
+        ("spaced_custom_ports", {"ports": [" uart3", "spi1 ", " pwm1 "]}, "custom"),
+    ]
+
     @classmethod
     def prepare(cls):
         cases = []
         for name, commands in cls.COMMANDS:
             board = cls.new_board()
             cases.append(Case(name, board, run_all(board, commands)))
+        for name, texts, pinout in cls.SPACED_TEXTS:
+            board = cls.new_board()
+            write_control_file(board, **texts)
+            cases.append(Case(name, board, run_all(board, [["set-pinout", pinout]])))
         return cases
 
     def test_the_boot_loader_reads_what_the_get_commands_print(self):
@@ -261,6 +275,8 @@ class RefusedValuesTest(BootTest):
                            ["set-custom-port", "3", value])
         port.board.run("set-pinout", "custom")
         cases.append(port)
+        if name not in UNSAFE_IN_A_LINE:
+            return cases
         pinout = cls.new_board()
         write_control_file(pinout, pinouts=["uart3 spi1", value, "uart1 uart2 uart3"])
         cases.append(cls.refusal("set-pinout N " + name, pinout, ["set-pinout", "2"]))
