@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds drusk-control and runs it on a scratch copy of the example board in examples/board: a few
 # reads, a few changes, and the files before and after. Installs what it needs when missing.
+#   scripts/demo.sh [DIR]   DIR: also leave the changed board's files (boot/, etc/) there
 set -euo pipefail
 cd "$(dirname "$0")/.."
+keep=${1-}
 
 bash scripts/install-packages.sh build
 
@@ -58,3 +60,6 @@ printf '\n== What changed\n'
   diff -u --label "before: $file" --label "after: $file" "$scratch.orig/$file" "$scratch/$file" ||
     true
 done
+if [ -n "$keep" ]; then
+  cp -a "$scratch/boot" "$scratch/etc" "$keep/"
+fi

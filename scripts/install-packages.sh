@@ -5,9 +5,10 @@
 #   scripts/install-packages.sh [GROUP...]   (default: test arm64-test, all that test.sh needs)
 # Groups:
 #   build       the program: compiler, CMake, Ninja, libyaml, groff's preconv for the menu's page
+#   boot        U-Boot under QEMU reading the example board (scripts/boot-example.sh)
 #   test        the native tests, the sanitizer and fuzz builds, the format check, the Ansible
-#               collection's tests and the checks of the arm64 package (lintian, the install test,
-#               the menu's tests against the package)
+#               collection's tests, the boot loader's tests and the checks of the arm64 package
+#               (lintian, the install test, the menu's tests against the package)
 #   arm64       the arm64 cross build and its Debian package (scripts/package-arm64.sh)
 #   arm64-test  the arm64 tests under qemu (scripts/package-arm64.sh --test) besides
 #   bench       the benchmarks (bench/run.sh)
@@ -19,10 +20,16 @@ readonly BUILD=(cmake ninja-build g++ gcc libyaml-dev groff-base)
 readonly TEST_LIBRARIES=(libgtest-dev libgmock-dev libre2-dev)
 # The shells, the manual's tools and the menu's terminal tools that the tests drive.
 readonly SHELL_TOOLS=(zsh fish groff-base man-db tmux whiptail shellcheck)
+# Debian's U-Boot for QEMU's arm64 machine, QEMU to run it, and the tools that make its disk (a
+# FAT file system written without mounting), its boot scripts and its device trees.
+readonly BOOT=(
+  python3 qemu-system-arm u-boot-qemu dosfstools mtools u-boot-tools device-tree-compiler
+)
 readonly TEST=(
-  "${BUILD[@]}" "${TEST_LIBRARIES[@]}" "${SHELL_TOOLS[@]}" libbenchmark-dev clang-19
-  libclang-rt-19-dev clang-format bash-completion dpkg dpkg-dev file lintian util-linux qemu-user
-  qemu-user-static ansible-core ansible-lint python3-voluptuous pylint pycodestyle yamllint
+  "${BUILD[@]}" "${TEST_LIBRARIES[@]}" "${SHELL_TOOLS[@]}" "${BOOT[@]}" python3-yaml
+  libbenchmark-dev clang-19 libclang-rt-19-dev clang-format bash-completion dpkg dpkg-dev file
+  lintian util-linux qemu-user qemu-user-static ansible-core ansible-lint python3-voluptuous pylint
+  pycodestyle yamllint
 )
 # qemu runs the arm64 documentation generator at build time; preconv writes the menu's page.
 readonly ARM64=(cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64
@@ -37,12 +44,13 @@ readonly BENCH=("${BUILD[@]}" "${TEST_LIBRARIES[@]}" libbenchmark-dev valgrind p
 install_group() {
   case "$1" in
     build) need_packages "${BUILD[@]}" ;;
+    boot) need_packages "${BOOT[@]}" ;;
     test) need_packages "${TEST[@]}" ;;
     arm64) need_arm64_architecture && need_packages "${ARM64[@]}" ;;
     arm64-test) install_group arm64 && need_packages "${ARM64_TEST[@]}" ;;
     bench) need_packages "${BENCH[@]}" ;;
     *)
-      echo "usage: $0 [build|test|arm64|arm64-test|bench]..." >&2
+      echo "usage: $0 [build|boot|test|arm64|arm64-test|bench]..." >&2
       return 2
       ;;
   esac

@@ -3,7 +3,6 @@
 // runs leave are cleaned up by the runs after them.
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -153,15 +152,20 @@ std::string temporaryOwner(const std::string& directory, const std::string& name
   return "";
 }
 
+// Whether the example board holds `relative`: one of the board's files, or another that no run
+// touches (such as the boot script).
+bool exampleHolds(const std::string& relative) {
+  return testing_support::Exists(std::string(DRUSK_SOURCE_DIR) + "/examples/board/" + relative);
+}
+
 // The temporary files left beside the board's files, each with the file it was meant to replace;
 // fails on any other stray file.
 std::map<std::string, std::string> leftovers(const std::string& root) {
-  const auto files = boardFiles();
   std::map<std::string, std::string> owners;  // temporary file -> board file
   for (const auto& directory : kDirectories) {
     for (const auto& entry : std::filesystem::directory_iterator(root + "/" + directory)) {
       const std::string name = entry.path().filename().string();
-      if (std::find(files.begin(), files.end(), directory + "/" + name) != files.end()) continue;
+      if (exampleHolds(directory + "/" + name)) continue;
       const std::string owner = temporaryOwner(directory, name);
       if (owner.empty()) ADD_FAILURE() << "stray file " << directory << "/" << name;
       owners[directory + "/" + name] = owner;
