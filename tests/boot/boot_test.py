@@ -118,6 +118,13 @@ def expected_overlays(board):
     return ["%s-%s" % (boot_loader.OVERLAY_PREFIX, name) for name in names if name]
 
 
+def board_files(board):
+    """The board's files as fleet.Board.snapshot gives them, without /run: the run lock's file
+    is made by the first set and is no setting."""
+    return dict((path, entry) for path, entry in board.snapshot().items()
+                if path != "run" and not path.startswith("run/"))
+
+
 def visible(view, leave_out=frozenset()):
     """The view's variables, without those named in `leave_out` and the noise; and its overlays."""
     variables = dict((k, v) for k, v in view.env.items() if k not in leave_out | NOISE)
@@ -164,10 +171,10 @@ class BootTest(unittest.TestCase):
 
     @classmethod
     def refusal(cls, name, board, command, before=None):
-        """A case whose command must fail without changing a file."""
-        files = board.snapshot()
+        """A case whose command must fail without changing a file of the board."""
+        files = board_files(board)
         failure = run_all(board, [command])
-        return Case(name, board, failure, board.snapshot() != files, before)
+        return Case(name, board, failure, board_files(board) != files, before)
 
     def view(self, board):
         return self.views[board.root]
