@@ -1,8 +1,14 @@
 // What the command line shows when the parser handles an invocation itself: help, usage,
-// unrecognised commands and flags, argument checks. Every row runs the real program on a copy of
-// the example board and compares both streams and the exit status byte for byte.
+// unrecognised commands and flags, argument checks. No handler runs in any of these, so each row
+// runs the program's own commands in this process and compares both streams byte for byte; the
+// last test runs the real program to show that it prints the same.
+#include <cstdio>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
+#include "internal/cmdline/execute.hpp"
+#include "internal/user/cli/cli.hpp"
 #include "tests/cli/texts.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
@@ -11,13 +17,33 @@
 namespace {
 
 using namespace cli_texts;
-using testing_support::RunTool;
 
 struct Row {
   std::vector<std::string> args;
   std::string out;
   std::string err;
-  int status = 0;
+};
+
+// A stream that collects what is written to it in memory.
+class MemoryStream {
+ public:
+  MemoryStream() : file_(open_memstream(&data_, &size_)) {}
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+  ~MemoryStream() {
+    std::fclose(file_);
+    std::free(data_);
+  }
+  std::FILE* File() const { return file_; }
+  std::string Text() {
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::FILE* file_;
 };
 
 std::string describe(const std::vector<std::string>& args) {
@@ -35,15 +61,13 @@ class ParserTest : public testing::TestWithParam<Row> {};
 
 TEST_P(ParserTest, PrintsExactly) {
   const Row& row = GetParam();
-  testing_support::TempDir root;
-  testing_support::CopyExampleBoard(root.Path());
-  const std::string before = testing_support::ReadFile(root / "boot/druskEnv.txt");
-  const auto outcome = RunTool(root.Path(), row.args);
+  cli::RegisterCommands();
+  MemoryStream out;
+  MemoryStream err;
+  (void)cmdline::Execute(cli::RootCmd, row.args, {out.File(), err.File()});
   SCOPED_TRACE(describe(row.args));
-  EXPECT_EQ(outcome.out, row.out);
-  EXPECT_EQ(outcome.err, row.err);
-  EXPECT_EQ(outcome.status, row.status);
-  EXPECT_EQ(testing_support::ReadFile(root / "boot/druskEnv.txt"), before);
+  EXPECT_EQ(out.Text(), row.out);
+  EXPECT_EQ(err.Text(), row.err);
 }
 
 std::string unknownCommand(const std::string& typed, const std::vector<std::string>& suggestions) {
@@ -162,6 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
             "Error: unknown command \"x\" for \"drusk-control completion bash\"\n" + kBashUsage +
                 "\n"}),
     testing_support::NumberedAfterPrint{});
+
+// The program prints what the parser gives, leaves the files alone and ends with status 0.
+TEST(ParserProcess, TheProgramPrintsWhatTheParserGives) {
+  testing_support::TempDir root;
+  testing_support::CopyExampleBoard(root.Path());
+  const std::string before = testing_support::ReadFile(root / "boot/druskEnv.txt");
+  const Row rows[] = {
+      {{"--help"}, kRootHelp, ""},
+      {{"get-pinuot"}, "", unknownCommand("get-pinuot", {"get-pinout"})},
+      {{"set-kernel-log-level", "8"}, "", invalidLevel("8")},
+  };
+  for (const Row& row : rows) {
+    const auto outcome = testing_support::RunTool(root.Path(), row.args);
+    EXPECT_EQ(outcome.out, row.out) << describe(row.args);
+    EXPECT_EQ(outcome.err, row.err) << describe(row.args);
+    EXPECT_EQ(outcome.status, 0) << describe(row.args);
+  }
+  EXPECT_EQ(testing_support::ReadFile(root / "boot/druskEnv.txt"), before);
+}
 
 TEST(ParserNames, ACopyUnderAnotherNameStillCallsItselfDruskControl) {
   testing_support::TempDir root;
