@@ -1,8 +1,10 @@
 #include "internal/yaml/reader.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -87,16 +89,17 @@ class DocumentBuilder {
   std::expected<void, Error> checkMergeValue(NodeId key, NodeId value);
   std::expected<void, Error> checkDuplicateKeys(NodeId id);
   std::expected<void, Error> checkAliasing() const;
-  Anchor* registerAnchor(const yaml_char_t* name, NodeId id, bool complete);
-  std::uint32_t tagIndex(const yaml_char_t* tag);
+  std::expected<Anchor*, Error> registerAnchor(const yaml_event_t& event, const yaml_char_t* name,
+                                               NodeId id, bool complete);
+  std::expected<std::uint16_t, Error> tagIndex(const yaml_event_t& event, const yaml_char_t* tag);
   void attach(NodeId id, std::uint64_t size);
 
   EventParser parser;
   Document document;
   std::vector<OpenCollection> open;
-  std::vector<NodeId> pending;  // children of the open collections, innermost last
+  std::deque<NodeId> pending;  // children of the open collections, innermost last
   std::unordered_map<std::string, Anchor> anchors;
-  std::unordered_map<std::string, std::uint32_t> tags;
+  std::unordered_map<std::string, std::uint16_t> tags;
   std::uint64_t aliasedNodes = 0;
 };
 
@@ -155,7 +158,9 @@ std::expected<NodeId, Error> DocumentBuilder::newNode(const yaml_event_t& event,
     return util::Fail("yaml: the document has too many nodes");
   }
   const auto id = static_cast<NodeId>(document.nodes.size());
-  document.nodes.push_back({0, 0, lineOf(event), tagIndex(tag), kind, ScalarStyle::plain, 0});
+  const auto tagAt = tagIndex(event, tag);
+  if (!tagAt) return std::unexpected(tagAt.error());
+  document.nodes.push_back({0, 0, lineOf(event), *tagAt, kind, 0, 0});
   return id;
 }
 
@@ -169,9 +174,10 @@ std::expected<void, Error> DocumentBuilder::addScalar(const yaml_event_t& event)
   auto& data = document.nodes[*id];
   data.start = static_cast<std::uint32_t>(document.text.size());
   data.length = static_cast<std::uint32_t>(scalar.length);
-  data.style = styleOf(scalar.style);
+  data.style = static_cast<std::uint8_t>(styleOf(scalar.style));
   document.text.append(text(scalar.value), scalar.length);
-  registerAnchor(scalar.anchor, *id, true);
+  const auto anchor = registerAnchor(event, scalar.anchor, *id, true);
+  if (!anchor) return std::unexpected(anchor.error());
   attach(*id, 1);
   return {};
 }
@@ -185,7 +191,9 @@ std::expected<void, Error> DocumentBuilder::openCollection(const yaml_event_t& e
   }
   auto id = newNode(event, kind, tag);
   if (!id) return std::unexpected(id.error());
-  open.push_back({*id, pending.size(), 1, registerAnchor(anchor, *id, false)});
+  const auto registered = registerAnchor(event, anchor, *id, false);
+  if (!registered) return std::unexpected(registered.error());
+  open.push_back({*id, pending.size(), 1, *registered});
   return {};
 }
 
@@ -195,9 +203,13 @@ std::expected<void, Error> DocumentBuilder::closeCollection() {
   auto& data = document.nodes[closing.id];
   data.start = static_cast<std::uint32_t>(document.children.size());
   data.length = static_cast<std::uint32_t>(pending.size() - closing.firstChild);
-  const auto first = pending.begin() + static_cast<std::ptrdiff_t>(closing.firstChild);
-  document.children.insert(document.children.end(), first, pending.end());
-  pending.erase(first, pending.end());
+  // Moved over from the back, so that the pending children's memory goes as theirs comes: a huge
+  // collection is never held twice. They arrive backwards and are turned round in place.
+  while (pending.size() > closing.firstChild) {
+    document.children.push_back(pending.back());
+    pending.pop_back();
+  }
+  std::reverse(document.children.begin() + data.start, document.children.end());
   if (data.kind == NodeKind::mapping) {
     if (auto checked = checkMapping(closing.id); !checked) return checked;
   } else {
@@ -253,31 +265,44 @@ std::expected<void, Error> DocumentBuilder::checkMergeValue(NodeId key, NodeId v
 
 std::expected<void, Error> DocumentBuilder::checkDuplicateKeys(NodeId id) {
   const auto& data = document.data(id);
-  auto duplicate = [&](const Node& earlier, const Node& later) {
-    return util::Fail(atLine(later.Line()) + "mapping key " + util::Quote(later.Value()) +
-                      " already defined at line " + std::to_string(earlier.Line()));
+  // Merge keys count too: two "<<" in one mapping are two entries with the same key.
+  auto keyAt = [&](std::uint32_t position) {
+    return document.node(document.child(data, position));
   };
-  std::vector<Node> keys;
-  for (std::size_t i = 0; i < data.length; i += 2) {
-    // Merge keys count too: two "<<" in one mapping are two entries with the same key.
-    const Node key = document.node(document.child(data, i));
-    if (key.IsScalar()) keys.push_back(key);
+  std::vector<std::uint32_t> positions;
+  for (std::uint32_t i = 0; i < data.length; i += 2) {
+    if (keyAt(i).IsScalar()) positions.push_back(i);
   }
-  if (keys.size() <= kSmallMapping) {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      for (std::size_t j = 0; j < i; ++j) {
-        if (keys[j].Value() == keys[i].Value()) return duplicate(keys[j], keys[i]);
+  // The first key, in the mapping's order, whose value an earlier key has: the pair to report.
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> found;
+  if (positions.size() <= kSmallMapping) {
+    for (std::size_t i = 0; i < positions.size() && !found; ++i) {
+      for (std::size_t j = 0; j < i && !found; ++j) {
+        if (keyAt(positions[j]).Value() == keyAt(positions[i]).Value()) {
+          found.emplace(positions[j], positions[i]);
+        }
       }
     }
-    return {};
+  } else {
+    // Sorted by value, then position: each run of equal keys starts with the first of them.
+    std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return keyAt(a).Value() < keyAt(b).Value();
+    });
+    for (std::size_t start = 0, end = 0; start < positions.size(); start = end) {
+      const std::string_view value = keyAt(positions[start]).Value();
+      for (end = start + 1; end < positions.size() && keyAt(positions[end]).Value() == value;) {
+        ++end;
+      }
+      if (end - start > 1 && (!found || positions[start + 1] < found->second)) {
+        found.emplace(positions[start], positions[start + 1]);
+      }
+    }
   }
-  std::unordered_map<std::string_view, Node> seen;
-  seen.reserve(keys.size());
-  for (const Node& key : keys) {
-    const auto [found, inserted] = seen.emplace(key.Value(), key);
-    if (!inserted) return duplicate(found->second, key);
-  }
-  return {};
+  if (!found) return {};
+  const Node earlier = keyAt(found->first);
+  const Node later = keyAt(found->second);
+  return util::Fail(atLine(later.Line()) + "mapping key " + util::Quote(later.Value()) +
+                    " already defined at line " + std::to_string(earlier.Line()));
 }
 
 std::expected<void, Error> DocumentBuilder::checkAliasing() const {
@@ -288,19 +313,28 @@ std::expected<void, Error> DocumentBuilder::checkAliasing() const {
                     std::to_string(limit) + " nodes");
 }
 
-DocumentBuilder::Anchor* DocumentBuilder::registerAnchor(const yaml_char_t* name, NodeId id,
-                                                         bool complete) {
+std::expected<DocumentBuilder::Anchor*, Error> DocumentBuilder::registerAnchor(
+    const yaml_event_t& event, const yaml_char_t* name, NodeId id, bool complete) {
   if (name == nullptr) return nullptr;
-  Anchor& anchor = anchors[text(name)];
-  anchor = {id, complete, 1};
-  return &anchor;
+  const auto [found, inserted] = anchors.try_emplace(text(name));
+  if (inserted && anchors.size() > kMaxAnchors) {
+    return util::Fail(atLine(lineOf(event)) + "more than " + std::to_string(kMaxAnchors) +
+                      " anchors");
+  }
+  found->second = {id, complete, 1};
+  return &found->second;
 }
 
-std::uint32_t DocumentBuilder::tagIndex(const yaml_char_t* tag) {
+std::expected<std::uint16_t, Error> DocumentBuilder::tagIndex(const yaml_event_t& event,
+                                                              const yaml_char_t* tag) {
   if (tag == nullptr) return 0;
   const auto [found, inserted] =
-      tags.emplace(text(tag), static_cast<std::uint32_t>(document.tags.size()));
-  if (inserted) document.tags.emplace_back(text(tag));
+      tags.emplace(text(tag), static_cast<std::uint16_t>(document.tags.size()));
+  if (!inserted) return found->second;
+  if (tags.size() > kMaxTags) {
+    return util::Fail(atLine(lineOf(event)) + "more than " + std::to_string(kMaxTags) + " tags");
+  }
+  document.tags.emplace_back(text(tag));
   return found->second;
 }
 

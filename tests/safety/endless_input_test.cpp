@@ -1,10 +1,11 @@
 // Files that would make a plain read hang or run out of memory end the run at once with a fatal
-// line: a FIFO without a writer, a file bound to /dev/zero, a huge sparse file, and an input that
-// needs more memory than the run may have.
+// line: a FIFO without a writer, a file bound to /dev/zero, a huge sparse file, an input that
+// needs more memory than the run may have, and one whose errors would fill a screen many times.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -97,6 +98,24 @@ TEST_F(EndlessInputTest, RunningOutOfMemoryEndsInAFatalLine) {
       "/bin/sh", {"-c", "ulimit -v 20480 && exec \"$0\" get-console", tool});
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(FatalMessage(outcome.err), "Ошибка при выделении памяти: cannot allocate memory");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// The fatal message lists the first ten values of the wrong type and counts the rest, instead of
+// a line for each.
+TEST_F(EndlessInputTest, ManyValuesOfTheWrongTypeGiveAShortMessage) {
+  std::string yaml = "i2c_fast_mode: [";
+  for (int i = 0; i < 100'000; ++i) yaml += "1, ";
+  testing_support::WriteFile(path(kControlFile), yaml + "1]\n");
+  const auto outcome = testing_support::RunTool(root_.Path(), {"get-console"});
+  const std::string item =
+      "\n  line 1: found number \"1\", expected true or false as an item of \"i2c_fast_mode\"";
+  std::string message = kControlFailure + "yaml: the document has values of the wrong type:";
+  for (int i = 0; i < 10; ++i) message += item;
+  message += "\n  and 99991 more\n";
+  ASSERT_GT(outcome.err.size(), message.size());
+  EXPECT_EQ(outcome.err.substr(outcome.err.size() - message.size()), message);
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 12);
   EXPECT_EQ(outcome.status, 1);
 }
 
