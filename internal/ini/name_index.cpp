@@ -2,18 +2,10 @@
 
 namespace ini {
 
-void NameIndex::place(const Slot& slot) {
-  std::size_t i = slot.hash & mask();
-  while (slots[i].Used()) i = (i + 1) & mask();
-  slots[i] = slot;
-}
-
-void NameIndex::grow() {
-  std::vector<Slot> old(slots.empty() ? 8 : slots.size() * 2);
-  old.swap(slots);
-  for (const Slot& slot : old) {
-    if (slot.Used()) place(slot);
-  }
+void NameIndex::place(std::size_t hash, std::size_t position) {
+  std::size_t i = hash & mask();
+  while (slots[i] != 0) i = (i + 1) & mask();
+  slots[i] = static_cast<std::uint32_t>(position + 1);
 }
 
 }  // namespace ini

@@ -12,6 +12,8 @@ namespace ini {
 
 namespace {
 
+constexpr std::size_t kRoomForSets = 64 * 1024;
+
 // The byte order marks that may open the content; they are skipped, the rest is not converted.
 std::string_view skipByteOrderMark(std::string_view content) {
   for (const std::string_view mark : kByteOrderMarks) {
@@ -61,13 +63,14 @@ std::expected<KeyLine, util::Error> splitKeyLine(std::string_view text, const Li
   return KeyLine{text.substr(nameStart, nameEnd - nameStart), text.substr(separator + 1)};
 }
 
-// The reading state: the document so far, the section that takes keys, the comment lines
-// waiting for the next key or header and the count of "-" keys since the last header.
+// The reading state: where the lines go, the comment lines waiting for the next key or header and
+// the count of "-" keys since the last header.
 class Reader {
  public:
-  explicit Reader(std::string_view content) : lines(skipByteOrderMark(content)) {}
+  Reader(std::string_view content, ReadSink& sink)
+      : lines(skipByteOrderMark(content)), sink(sink) {}
 
-  std::expected<Document, util::Error> Run() {
+  std::expected<void, util::Error> Run() {
     while (const auto line = lines.Next()) {
       const std::string_view text = util::TrimLeftUnicodeSpace(line->text);
       if (text.empty()) continue;
@@ -79,7 +82,7 @@ class Reader {
         return std::unexpected(read.error());
       }
     }
-    return std::move(document);
+    return {};
   }
 
  private:
@@ -102,8 +105,7 @@ class Reader {
       return std::unexpected(
           LineError(line, "section header has no closing \"]\": " + util::QuoteExcerpt(text)));
     }
-    section = &document.AddSection(text.substr(1, close - 1));
-    section->SetComment(takeComment(CommentIn(text.substr(close + 1))));
+    sink.Section(text.substr(1, close - 1), takeComment(CommentIn(text.substr(close + 1))));
     autoNumbered = 0;
     return {};
   }
@@ -113,27 +115,55 @@ class Reader {
     if (!keyLine) return std::unexpected(keyLine.error());
     auto value = ReadValue(keyLine->rest, line, lines);
     if (!value) return std::unexpected(value.error());
-    Key key{std::string(util::TrimUnicodeSpace(keyLine->name)), std::move(value->value), "", false};
+    Key key{util::TrimUnicodeSpace(keyLine->name), value->value, "", false};
+    std::string numberedName;
     if (key.name == kAutoNumberedName) {
-      key.name = AutoNumberedName(++autoNumbered);
+      numberedName = AutoNumberedName(++autoNumbered);
+      key.name = numberedName;
       key.autoNumbered = true;
     }
-    key.comment = takeComment(value->inlineComment);
-    section->Put(std::move(key));
+    const std::string comment = takeComment(value->inlineComment);
+    key.comment = comment;
+    sink.Key(key);
     return {};
   }
 
   LineCursor lines;
-  Document document;
-  Section* section = &document.Default();
+  ReadSink& sink;
   std::string pendingComment;
   std::size_t autoNumbered = 0;
+};
+
+// Builds the document: a header continues a section of the same name, a key replaces the value
+// and comment of a key of the same name.
+class DocumentBuilder final : public ReadSink {
+ public:
+  void Section(std::string_view name, std::string comment) override {
+    section = &document.AddSection(name);
+    section->SetComment(std::move(comment));
+  }
+  void Key(const ini::Key& key) override { section->Put(key); }
+
+  Document document;
+
+ private:
+  ini::Section* section = &document.Default();
 };
 
 }  // namespace
 
 std::expected<Document, util::Error> Read(std::string_view content) {
-  return Reader(content).Run();
+  DocumentBuilder builder;
+  // The names, values and comments are at most what the content holds, but for the numbers of
+  // keys named "-": reserving that much, and some room for the values that sets add, spares
+  // copies of the whole text as it grows.
+  builder.document.Reserve(content.size() + kRoomForSets);
+  if (auto read = ReadInto(content, builder); !read) return std::unexpected(read.error());
+  return std::move(builder.document);
+}
+
+std::expected<void, util::Error> ReadInto(std::string_view content, ReadSink& sink) {
+  return Reader(content, sink).Run();
 }
 
 }  // namespace ini

@@ -69,7 +69,7 @@ std::expected<std::string, util::Error> DruskEnvStorage::getExpanded(std::string
   const ini::Section& section = iniFile.Default();
   const auto found = section.Lookup(key);
   if (!found) return std::unexpected(found.error());
-  return ini::Expand(section, **found);
+  return ini::Expand(section, *found);
 }
 
 // A value that no form of the file can carry is refused before anything is written, and the
@@ -77,11 +77,11 @@ std::expected<std::string, util::Error> DruskEnvStorage::getExpanded(std::string
 // new value in memory; the file keeps its old content unless the error says otherwise.
 std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key, std::string value) {
   ini::Section& section = iniFile.Default();
-  std::optional<std::string> previous = section.Set(key, std::move(value));
+  std::optional<std::string> previous = section.Set(key, value);
   const auto text = ini::Write(iniFile);
   if (!text) {
     if (previous) {
-      section.Set(key, std::move(*previous));
+      section.Set(key, *previous);
     } else {
       section.Remove(key);
     }

@@ -181,7 +181,8 @@ TEST(ReadWrite, WritesEachSetValueInAFormThatReadsBack) {
     EXPECT_EQ(util::Quote(*written), util::Quote(after));
     const auto reread = ini::Read(*written);
     ASSERT_TRUE(reread.has_value()) << reread.error().text;
-    EXPECT_EQ(util::Quote(reread->Default().Keys().at(0).value), util::Quote(value));
+    ASSERT_EQ(reread->Default().Keys().size(), 1u);
+    EXPECT_EQ(util::Quote(reread->Default().Keys()[0].value), util::Quote(value));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,90 @@ TEST_F(EndlessInputTest, ManyValuesOfTheWrongTypeGiveAShortMessage) {
   EXPECT_EQ(outcome.err.substr(outcome.err.size() - message.size()), message);
   EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 12);
   EXPECT_EQ(outcome.status, 1);
+}
+
+// The `index`-th of the shortest distinct names made of letters and digits.
+std::string shortName(std::size_t index) {
+  constexpr std::string_view kAlphabet =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::string name;
+  for (++index; index > 0; index = (index - 1) / kAlphabet.size()) {
+    name += kAlphabet[(index - 1) % kAlphabet.size()];
+  }
+  return name;
+}
+
+// `head`, then `line(i)` for i = 0, 1, ... up to `bytes` bytes, then `tail`.
+template <typename Line>
+std::string fileOf(const std::string& head, std::size_t bytes, Line line,
+                   const std::string& tail = "") {
+  std::string text = head;
+  for (std::size_t i = 0; text.size() < bytes; ++i) text += line(i);
+  return text + tail;
+}
+
+// Lines of a few bytes, each a section, a key or an item, make the most bookkeeping per byte of a
+// file. A set on 2 MiB of them stays within 40 times the file's size of address space (its
+// resident memory within about 20 times, which bench/check_scaling.py follows); the readers before
+// needed from 60 to 200 times, the type errors more.
+TEST_F(EndlessInputTest, HostileShapesStayWithinTheirMemoryBound) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  if (testing_support::UnderEmulator()) GTEST_SKIP() << "the limit would bind the emulator too";
+  constexpr std::size_t kBytes = std::size_t{2} << 20;
+  const std::string env = "console=serial\nloglevel=4\noverlays=1368GHz uart3\n";
+  const std::string lists = "pinout: [x]\ni2c_fast_mode: [true, false, false]\n";
+  struct Row {
+    std::string name;
+    std::string file;
+    std::string content;
+    std::vector<std::string> args;
+    std::string error;  // the start of the fatal message, or empty
+  };
+  const std::vector<Row> rows = {
+      {"sections",
+       kEnvFile,
+       fileOf(env, kBytes, [](std::size_t i) { return "[" + shortName(i) + "]\n"; }),
+       {"set-console", "ttyS1"},
+       ""},
+      {"keys",
+       kEnvFile,
+       fileOf(env, kBytes, [](std::size_t i) { return shortName(i) + "=\n"; }),
+       {"set-console", "ttyS1"},
+       ""},
+      {"keys named -",
+       kEnvFile,
+       fileOf(env, kBytes, [](std::size_t) { return "-=\n"; }),
+       {"set-console", "ttyS1"},
+       ""},
+      {"one-letter items",
+       kControlFile,
+       fileOf(
+           "custom_pinout: [a", kBytes, [](std::size_t) { return ",a"; }, "]\n" + lists),
+       {"set-custom-port", "1", "b"},
+       ""},
+      {"values of the wrong type",
+       kControlFile,
+       fileOf(
+           "i2c_fast_mode: [1", kBytes, [](std::size_t) { return ",1"; }, "]\n"),
+       {"get-console"},
+       kControlFailure + "yaml: the document has values of the wrong type:"},
+  };
+  const std::string tool = root_ / "drusk-control";
+  testing_support::WriteToolScript(tool, root_.Path());
+  const std::string limit = std::to_string(40 * kBytes / 1024);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_support::CopyExampleBoard(root_.Path());
+    testing_support::WriteFile(path(row.file), row.content);
+    std::vector<std::string> args = {"-c", "ulimit -v " + limit + " && exec \"$0\" \"$@\"", tool};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const auto outcome = testing_support::RunProcess("/bin/sh", args);
+    EXPECT_EQ(outcome.err.substr(std::min(outcome.err.size(), std::size_t{20}), row.error.size()),
+              row.error);
+    EXPECT_EQ(outcome.status, row.error.empty() ? 0 : 1);
+  }
 }
 
 }  // namespace
