@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "internal/ini/name_index.hpp"
 #include "internal/util/error.hpp"
+#include "internal/util/name_index.hpp"
 
 namespace ini {
 
@@ -135,7 +135,7 @@ class Section {
   Store::Span name;
   Store::Span comment;
   std::vector<std::uint32_t> keys;  // in the store, in order
-  NameIndex index;
+  util::NameIndex index;
 };
 
 // An INI document: ordered sections with unique names, the default section always first.
@@ -166,7 +166,7 @@ class Document {
 
   std::unique_ptr<Store> store;  // where the sections' keys and texts live, whatever moves
   std::deque<Section> sections;
-  NameIndex index;
+  util::NameIndex index;
 };
 
 }  // namespace ini

@@ -1,5 +1,7 @@
 #include "internal/ini/reader.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "internal/ini/lines.hpp"
@@ -20,6 +22,22 @@ std::string_view skipByteOrderMark(std::string_view content) {
     if (content.starts_with(mark)) return content.substr(mark.size());
   }
   return content;
+}
+
+// The most bytes that the names, values and comments read from `content` can take: the content
+// itself, and the number that replaces the name of each key named "-" (any line that starts with
+// "-" may be one).
+std::size_t textBound(std::string_view content) {
+  constexpr std::size_t kLongestNumberedName = 1 + std::numeric_limits<std::size_t>::digits10 + 1;
+  std::size_t bound = content.size();
+  for (std::size_t start = 0; start < content.size();) {
+    const std::size_t end = std::min(content.find('\n', start), content.size());
+    if (util::TrimLeftUnicodeSpace(content.substr(start, end - start)).starts_with('-')) {
+      bound += kLongestNumberedName;
+    }
+    start = end + 1;
+  }
+  return bound;
 }
 
 // A key line cut into its name (untrimmed) and the text behind the separator.
@@ -154,10 +172,9 @@ class DocumentBuilder final : public ReadSink {
 
 std::expected<Document, util::Error> Read(std::string_view content) {
   DocumentBuilder builder;
-  // The names, values and comments are at most what the content holds, but for the numbers of
-  // keys named "-": reserving that much, and some room for the values that sets add, spares
-  // copies of the whole text as it grows.
-  builder.document.Reserve(content.size() + kRoomForSets);
+  // Reserving the room that the names, values and comments can take, and some for the values
+  // that sets add, spares copies of the whole text as it grows.
+  builder.document.Reserve(textBound(content) + kRoomForSets);
   if (auto read = ReadInto(content, builder); !read) return std::unexpected(read.error());
   return std::move(builder.document);
 }

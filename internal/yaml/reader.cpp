@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "internal/util/name_index.hpp"
 #include "internal/util/quote.hpp"
 #include "internal/yaml/event_parser.hpp"
 
@@ -19,8 +20,6 @@ namespace {
 using util::Error;
 
 constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
-// Up to this many keys are compared pair by pair; larger mappings use a hash table.
-constexpr std::size_t kSmallMapping = 16;
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
   return a > kSaturated - b ? kSaturated : a + b;
@@ -265,44 +264,26 @@ std::expected<void, Error> DocumentBuilder::checkMergeValue(NodeId key, NodeId v
 
 std::expected<void, Error> DocumentBuilder::checkDuplicateKeys(NodeId id) {
   const auto& data = document.data(id);
-  // Merge keys count too: two "<<" in one mapping are two entries with the same key.
   auto keyAt = [&](std::uint32_t position) {
     return document.node(document.child(data, position));
   };
+  // The scalar keys met so far, by their position in the mapping, and found by their value.
   std::vector<std::uint32_t> positions;
+  util::NameIndex seen;
+  auto valueAt = [&](std::size_t i) { return keyAt(positions[i]).Value(); };
   for (std::uint32_t i = 0; i < data.length; i += 2) {
-    if (keyAt(i).IsScalar()) positions.push_back(i);
-  }
-  // The first key, in the mapping's order, whose value an earlier key has: the pair to report.
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> found;
-  if (positions.size() <= kSmallMapping) {
-    for (std::size_t i = 0; i < positions.size() && !found; ++i) {
-      for (std::size_t j = 0; j < i && !found; ++j) {
-        if (keyAt(positions[j]).Value() == keyAt(positions[i]).Value()) {
-          found.emplace(positions[j], positions[i]);
-        }
-      }
+    // Merge keys count too: two "<<" in one mapping are two entries with the same key.
+    const Node key = keyAt(i);
+    if (!key.IsScalar()) continue;
+    if (const auto earlier = seen.Find(key.Value(), positions.size(), valueAt)) {
+      return util::Fail(atLine(key.Line()) + "mapping key " + util::Quote(key.Value()) +
+                        " already defined at line " +
+                        std::to_string(keyAt(positions[*earlier]).Line()));
     }
-  } else {
-    // Sorted by value, then position: each run of equal keys starts with the first of them.
-    std::stable_sort(positions.begin(), positions.end(), [&](std::uint32_t a, std::uint32_t b) {
-      return keyAt(a).Value() < keyAt(b).Value();
-    });
-    for (std::size_t start = 0, end = 0; start < positions.size(); start = end) {
-      const std::string_view value = keyAt(positions[start]).Value();
-      for (end = start + 1; end < positions.size() && keyAt(positions[end]).Value() == value;) {
-        ++end;
-      }
-      if (end - start > 1 && (!found || positions[start + 1] < found->second)) {
-        found.emplace(positions[start], positions[start + 1]);
-      }
-    }
+    positions.push_back(i);
+    seen.AddLast(positions.size(), valueAt);
   }
-  if (!found) return {};
-  const Node earlier = keyAt(found->first);
-  const Node later = keyAt(found->second);
-  return util::Fail(atLine(later.Line()) + "mapping key " + util::Quote(later.Value()) +
-                    " already defined at line " + std::to_string(earlier.Line()));
+  return {};
 }
 
 std::expected<void, Error> DocumentBuilder::checkAliasing() const {

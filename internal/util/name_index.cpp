@@ -1,6 +1,6 @@
-#include "internal/ini/name_index.hpp"
+#include "internal/util/name_index.hpp"
 
-namespace ini {
+namespace util {
 
 void NameIndex::place(std::size_t hash, std::size_t position) {
   std::size_t i = hash & mask();
@@ -8,4 +8,4 @@ void NameIndex::place(std::size_t hash, std::size_t position) {
   slots[i] = static_cast<std::uint32_t>(position + 1);
 }
 
-}  // namespace ini
+}  // namespace util

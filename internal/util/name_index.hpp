@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ini {
+namespace util {
 
 // Finds items of a list by name. It keeps only positions (4 bytes a slot, at most half of the
 // slots used) and reads the names from the list through `nameAt`, so a name is stored once. A
@@ -44,11 +44,9 @@ class NameIndex {
   // Forgets everything and records the `count` items of the list again.
   template <typename NameAt>
   void Rebuild(std::size_t count, NameAt nameAt) {
-    slots.clear();
-    if (count <= kShortList) {
-      slots.shrink_to_fit();
-      return;
-    }
+    // The old slots go first: the new ones are made from the names alone.
+    std::vector<std::uint32_t>().swap(slots);
+    if (count <= kShortList) return;
     std::size_t size = 16;
     while (size < count * 2) size *= 2;
     slots.assign(size, 0);
@@ -65,4 +63,4 @@ class NameIndex {
   std::vector<std::uint32_t> slots;  // position + 1, or 0 for a free slot; a power of two in size
 };
 
-}  // namespace ini
+}  // namespace util
