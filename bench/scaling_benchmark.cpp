@@ -21,6 +21,7 @@
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
 #include "tests/helpers/overlays_lines.hpp"
+#include "tests/support/hostile_files.hpp"
 
 namespace {
 
@@ -145,26 +146,6 @@ void ControlSet(benchmark::State& state) {
   for (auto _ : state) orAbort(store.SetCustomPort(1, "spi2"));
 }
 
-// The `index`-th of the shortest distinct names made of letters and digits.
-std::string shortName(std::size_t index) {
-  constexpr std::string_view kAlphabet =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name;
-  for (++index; index > 0; index = (index - 1) / kAlphabet.size()) {
-    name += kAlphabet[(index - 1) % kAlphabet.size()];
-  }
-  return name;
-}
-
-// `head`, then `line(i)` for i = 0, 1, ... up to `bytes` bytes, then `tail`.
-template <typename Line>
-std::string shapeOf(const std::string& head, std::int64_t bytes, Line line,
-                    const std::string& tail = "") {
-  std::string text = head;
-  for (std::size_t i = 0; static_cast<std::int64_t>(text.size()) < bytes; ++i) text += line(i);
-  return text + tail;
-}
-
 // What a fresh process of this program takes at most, in KiB, once it has run `args` (see main).
 // A process's peak counts that of the process it was forked from, so the small peak-rss program
 // beside this one starts it (bench/peak_rss.c).
@@ -211,6 +192,10 @@ void timeAndWeigh(benchmark::State& state, const std::string& path, const std::s
   state.counters["rss_mib"] = held / (1 << 20);
 }
 
+std::size_t bytesOf(const benchmark::State& state) {
+  return static_cast<std::size_t>(state.range(0));
+}
+
 const std::string kEnvKeys = "console=serial\nloglevel=4\noverlays=1368GHz uart3\n";
 const std::string kControlLists = "pinout: [x]\ni2c_fast_mode: [true, false, false]\n";
 
@@ -243,43 +228,46 @@ void controlLoadAndSet(benchmark::State& state, const std::string& name,
 
 // About `bytes` bytes of sections that hold nothing: "[a]", "[b]", ...
 void HostileEnvSections(benchmark::State& state) {
-  envLoadAndSet(state, "sections", shapeOf(kEnvKeys, state.range(0), [](std::size_t i) {
-                  return "[" + shortName(i) + "]\n";
+  envLoadAndSet(state, "sections",
+                hostile_files::FileOf(kEnvKeys, bytesOf(state), [](std::size_t i) {
+                  return "[" + hostile_files::ShortName(i) + "]\n";
                 }));
 }
 
 // About `bytes` bytes of keys without value: "a=", "b=", ...
 void HostileEnvKeys(benchmark::State& state) {
-  envLoadAndSet(state, "keys", shapeOf(kEnvKeys, state.range(0), [](std::size_t i) {
-                  return shortName(i) + "=\n";
+  envLoadAndSet(state, "keys", hostile_files::FileOf(kEnvKeys, bytesOf(state), [](std::size_t i) {
+                  return hostile_files::ShortName(i) + "=\n";
                 }));
 }
 
 // About `bytes` bytes of keys named "-", which reading numbers: the shortest key lines there are.
 void HostileEnvNumberedKeys(benchmark::State& state) {
-  envLoadAndSet(state, "numbered",
-                shapeOf(kEnvKeys, state.range(0), [](std::size_t) { return "-=\n"; }));
+  envLoadAndSet(state, "numbered", hostile_files::FileOf(kEnvKeys, bytesOf(state), [](std::size_t) {
+                  return "-=\n";
+                }));
 }
 
 // About `bytes` bytes of keys with a comment each.
 void HostileEnvCommentedKeys(benchmark::State& state) {
-  envLoadAndSet(state, "commented",
-                shapeOf(kEnvKeys, state.range(0), [](std::size_t) { return "#\n-=#\n"; }));
+  envLoadAndSet(
+      state, "commented",
+      hostile_files::FileOf(kEnvKeys, bytesOf(state), [](std::size_t) { return "#\n-=#\n"; }));
 }
 
 // About `bytes` bytes of one-letter items in one flow list: two bytes an item.
 void HostileControlItems(benchmark::State& state) {
   controlLoadAndSet(state, "items",
-                    shapeOf(
-                        "custom_pinout: [a", state.range(0), [](std::size_t) { return ",a"; },
+                    hostile_files::FileOf(
+                        "custom_pinout: [a", bytesOf(state), [](std::size_t) { return ",a"; },
                         "]\n" + kControlLists));
 }
 
 // About `bytes` bytes of null items, which decoding skips.
 void HostileControlNulls(benchmark::State& state) {
   controlLoadAndSet(state, "nulls",
-                    shapeOf(
-                        "custom_pinout: [a", state.range(0), [](std::size_t) { return ",~"; },
+                    hostile_files::FileOf(
+                        "custom_pinout: [a", bytesOf(state), [](std::size_t) { return ",~"; },
                         "]\n" + kControlLists));
 }
 
@@ -287,15 +275,16 @@ void HostileControlNulls(benchmark::State& state) {
 void HostileControlTypeErrors(benchmark::State& state) {
   controlLoadAndSet(
       state, "errors",
-      shapeOf(
-          "i2c_fast_mode: [1", state.range(0), [](std::size_t) { return ",1"; }, "]\n"));
+      hostile_files::FileOf(
+          "i2c_fast_mode: [1", bytesOf(state), [](std::size_t) { return ",1"; }, "]\n"));
 }
 
 // About `bytes` bytes of top-level keys that the store does not use.
 void HostileControlKeys(benchmark::State& state) {
-  controlLoadAndSet(state, "control-keys",
-                    shapeOf(kControlLists + "custom_pinout: [a]\n", state.range(0),
-                            [](std::size_t i) { return shortName(i) + ":\n"; }));
+  controlLoadAndSet(
+      state, "control-keys",
+      hostile_files::FileOf(kControlLists + "custom_pinout: [a]\n", bytesOf(state),
+                            [](std::size_t i) { return hostile_files::ShortName(i) + ":\n"; }));
 }
 
 // An overlays line of about `bytes` bytes as a board has it, with many interfaces.

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/util/index_iterator.hpp"
+
 namespace entity {
 
 // An ordered list of texts kept in one block of bytes, so that a list of many short texts costs
@@ -15,21 +17,7 @@ namespace entity {
 // 4 GiB of text.
 class TextList {
  public:
-  // Walks the texts in order.
-  class Iterator {
-   public:
-    Iterator(const TextList* list, std::size_t index) : list(list), index(index) {}
-    std::string_view operator*() const { return (*list)[index]; }
-    Iterator& operator++() {
-      ++index;
-      return *this;
-    }
-    bool operator==(const Iterator&) const = default;
-
-   private:
-    const TextList* list;
-    std::size_t index;
-  };
+  using Iterator = util::IndexIterator<TextList>;
 
   TextList() = default;
   TextList(std::initializer_list<std::string_view> texts);

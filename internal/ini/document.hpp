@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "internal/util/error.hpp"
+#include "internal/util/index_iterator.hpp"
 #include "internal/util/name_index.hpp"
 
 namespace ini {
@@ -68,20 +69,7 @@ class Store {
 // The keys of a section in order, as views.
 class KeyList {
  public:
-  class Iterator {
-   public:
-    Iterator(const KeyList* list, std::size_t index) : list(list), index(index) {}
-    Key operator*() const { return (*list)[index]; }
-    Iterator& operator++() {
-      ++index;
-      return *this;
-    }
-    bool operator==(const Iterator&) const = default;
-
-   private:
-    const KeyList* list;
-    std::size_t index;
-  };
+  using Iterator = util::IndexIterator<KeyList>;
 
   KeyList(const Store& store, const std::vector<std::uint32_t>& ids) : store(store), ids(ids) {}
   std::size_t size() const { return ids.size(); }

@@ -15,6 +15,7 @@
 
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/hostile_files.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -120,26 +121,6 @@ TEST_F(EndlessInputTest, ManyValuesOfTheWrongTypeGiveAShortMessage) {
   EXPECT_EQ(outcome.status, 1);
 }
 
-// The `index`-th of the shortest distinct names made of letters and digits.
-std::string shortName(std::size_t index) {
-  constexpr std::string_view kAlphabet =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::string name;
-  for (++index; index > 0; index = (index - 1) / kAlphabet.size()) {
-    name += kAlphabet[(index - 1) % kAlphabet.size()];
-  }
-  return name;
-}
-
-// `head`, then `line(i)` for i = 0, 1, ... up to `bytes` bytes, then `tail`.
-template <typename Line>
-std::string fileOf(const std::string& head, std::size_t bytes, Line line,
-                   const std::string& tail = "") {
-  std::string text = head;
-  for (std::size_t i = 0; text.size() < bytes; ++i) text += line(i);
-  return text + tail;
-}
-
 // Lines of a few bytes, each a section, a key or an item, make the most bookkeeping per byte of a
 // file. A set on 2 MiB of them stays within 40 times the file's size of address space (its
 // resident memory within about 20 times, which bench/check_scaling.py follows); the readers before
@@ -162,28 +143,30 @@ TEST_F(EndlessInputTest, HostileShapesStayWithinTheirMemoryBound) {
   const std::vector<Row> rows = {
       {"sections",
        kEnvFile,
-       fileOf(env, kBytes, [](std::size_t i) { return "[" + shortName(i) + "]\n"; }),
+       hostile_files::FileOf(
+           env, kBytes, [](std::size_t i) { return "[" + hostile_files::ShortName(i) + "]\n"; }),
        {"set-console", "ttyS1"},
        ""},
       {"keys",
        kEnvFile,
-       fileOf(env, kBytes, [](std::size_t i) { return shortName(i) + "=\n"; }),
+       hostile_files::FileOf(env, kBytes,
+                             [](std::size_t i) { return hostile_files::ShortName(i) + "=\n"; }),
        {"set-console", "ttyS1"},
        ""},
       {"keys named -",
        kEnvFile,
-       fileOf(env, kBytes, [](std::size_t) { return "-=\n"; }),
+       hostile_files::FileOf(env, kBytes, [](std::size_t) { return "-=\n"; }),
        {"set-console", "ttyS1"},
        ""},
       {"one-letter items",
        kControlFile,
-       fileOf(
+       hostile_files::FileOf(
            "custom_pinout: [a", kBytes, [](std::size_t) { return ",a"; }, "]\n" + lists),
        {"set-custom-port", "1", "b"},
        ""},
       {"values of the wrong type",
        kControlFile,
-       fileOf(
+       hostile_files::FileOf(
            "i2c_fast_mode: [1", kBytes, [](std::size_t) { return ",1"; }, "]\n"),
        {"get-console"},
        kControlFailure + "yaml: the document has values of the wrong type:"},
