@@ -85,8 +85,8 @@ std::string preferredQuote(std::string_view value) {
 
 // Whether `value` written with `quote` reads back as itself, asked of the reader alone.
 bool readsBackWith(std::string_view quote, std::string_view value) {
-  const auto document = ini::Read("k=" + std::string(quote) + std::string(value) +
-                                  std::string(quote) + "\n");
+  const auto document =
+      ini::Read("k=" + std::string(quote) + std::string(value) + std::string(quote) + "\n");
   return document && document->Default().Keys().size() == 1 &&
          document->Default().Keys()[0].value == value;
 }
