@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/util/unique_fd.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/mount_namespace.hpp"
@@ -258,18 +259,45 @@ void removeTree(int at, const std::string& name) {
 
 // Makes `depth` directories named `name` nested in each other in the directory open as `at`;
 // gives the innermost one open, and its path relative to `at`.
-std::pair<int, std::string> makeNested(int at, const std::string& name, int depth) {
+std::pair<util::UniqueFd, std::string> makeNested(int at, const std::string& name, int depth) {
   std::string relative;
-  int current = dup(at);
+  util::UniqueFd current(dup(at));
   for (int level = 0; level < depth; ++level) {
-    EXPECT_EQ(mkdirat(current, name.c_str(), 0755), 0);
-    const int inner = openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    close(current);
-    current = inner;
+    EXPECT_EQ(mkdirat(current.Get(), name.c_str(), 0755), 0);
+    current.Reset(openat(current.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     relative += (relative.empty() ? "" : "/") + name;
   }
-  return {current, relative};
+  return {std::move(current), relative};
 }
+
+// A directory whose tree is removed at descriptors when this goes away, however the test ends.
+class DeepDirectory {
+ public:
+  explicit DeepDirectory(const std::string& path) {
+    EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+    fd_.Reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  DeepDirectory(const DeepDirectory&) = delete;
+  DeepDirectory& operator=(const DeepDirectory&) = delete;
+  ~DeepDirectory() {
+    for (const std::string& name : entries()) removeTree(fd_.Get(), name);
+  }
+  int Fd() const { return fd_.Get(); }
+
+ private:
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    DIR* directory = fdopendir(dup(fd_.Get()));
+    while (const dirent* entry = directory != nullptr ? readdir(directory) : nullptr) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    if (directory != nullptr) closedir(directory);
+    return names;
+  }
+
+  util::UniqueFd fd_;
+};
 
 }  // namespace
 
@@ -278,16 +306,15 @@ std::pair<int, std::string> makeNested(int at, const std::string& name, int dept
 // than any path it takes. The set writes there as a plain write would.
 TEST_F(SpecialFilesTest, LinksWhoseJoinedPathIsLongerThanAnyPathAreFollowed) {
   constexpr int kDepth = 12;
-  const std::string deep = path("deep");
-  ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
-  const int deepFd = open(deep.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  const auto [hopDirectory, toHop] = makeNested(deepFd, std::string(250, 'a'), kDepth);
-  const auto [fileDirectory, toFile] = makeNested(hopDirectory, std::string(250, 'b'), kDepth);
-  const int file = openat(fileDirectory, "boot-message", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(write(file, "false", 5), 5);
-  close(file);
-  ASSERT_EQ(symlinkat((toFile + "/boot-message").c_str(), hopDirectory, "hop"), 0);
+  const DeepDirectory deep(path("deep"));
+  const auto [hopDirectory, toHop] = makeNested(deep.Fd(), std::string(250, 'a'), kDepth);
+  const auto [fileDirectory, toFile] =
+      makeNested(hopDirectory.Get(), std::string(250, 'b'), kDepth);
+  const util::UniqueFd file(
+      openat(fileDirectory.Get(), "boot-message", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_TRUE(file.Valid());
+  ASSERT_EQ(write(file.Get(), "false", 5), 5);
+  ASSERT_EQ(symlinkat((toFile + "/boot-message").c_str(), hopDirectory.Get(), "hop"), 0);
   std::remove(bootMessage().c_str());
   const std::string toState = "../../deep/" + toHop + "/hop";
   ASSERT_EQ(symlink(toState.c_str(), bootMessage().c_str()), 0);
@@ -303,9 +330,5 @@ TEST_F(SpecialFilesTest, LinksWhoseJoinedPathIsLongerThanAnyPathAreFollowed) {
   EXPECT_EQ(ReadFile(bootMessage()), "true");
   EXPECT_EQ(typeOf(bootMessage(), false), static_cast<mode_t>(S_IFLNK));
   char target[PATH_MAX];
-  EXPECT_GT(readlinkat(hopDirectory, "hop", target, sizeof target), 0);
-  close(fileDirectory);
-  close(hopDirectory);
-  removeTree(deepFd, std::string(250, 'a'));
-  close(deepFd);
+  EXPECT_GT(readlinkat(hopDirectory.Get(), "hop", target, sizeof target), 0);
 }
