@@ -17,6 +17,10 @@ using testing_support::TempDir;
 constexpr int kCannotFilter = 77;
 
 TEST(ZeroWriteTest, AWriteThatTakesNothingFailsTheSet) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers tell readable memory by writing it to a pipe, which would take "
+                  "nothing";
+#endif
   if (testing_support::UnderEmulator()) GTEST_SKIP() << "the emulator filters no system calls";
   TempDir root;
   testing_support::CopyExampleBoard(root.Path());
