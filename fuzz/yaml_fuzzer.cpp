@@ -72,10 +72,12 @@ entity::DruskControl recordOf(std::string_view input) {
   entity::DruskControl record;
   for (std::size_t start = 0; start <= input.size();) {
     const std::size_t end = std::min(input.find('\0', start), input.size());
-    record.Pinout.emplace_back(input.substr(start, end - start));
+    record.Pinout.push_back(input.substr(start, end - start));
     start = end + 1;
   }
-  record.CustomPinout.assign(record.Pinout.rbegin(), record.Pinout.rend());
+  for (std::size_t i = record.Pinout.size(); i-- > 0;) {
+    record.CustomPinout.push_back(record.Pinout[i]);
+  }
   const unsigned bits = input.empty() ? 0 : static_cast<unsigned char>(input[0]);
   for (unsigned bit = 0; bit < 3; ++bit) record.I2CFastMode.push_back(((bits >> bit) & 1) != 0);
   return record;

@@ -6,64 +6,130 @@
 
 namespace ini {
 
-Section::Section(std::string name) : name(std::move(name)) {}
-
-const Key* Section::Find(std::string_view keyName) const {
-  const auto position = index.Find(keyName, keys);
-  return position ? &keys[*position] : nullptr;
+Store::Span Store::Add(std::string_view added) {
+  if (added.empty()) return {};
+  const Span span{static_cast<std::uint32_t>(text.size()),
+                  static_cast<std::uint32_t>(added.size())};
+  text += added;
+  return span;
 }
 
-std::expected<const Key*, util::Error> Section::Lookup(std::string_view keyName) const {
-  if (const Key* key = Find(keyName)) return key;
+Key Store::KeyAt(std::uint32_t id) const {
+  const KeyData& data = keys[id];
+  return Key{View(data.name), View(data.value), View(data.comment), data.autoNumbered(),
+             View(data.line)};
+}
+
+std::uint32_t Store::AddKey(const Key& key) {
+  KeyData data{Add(key.name), Add(key.value), Add(key.comment), Add(key.line)};
+  if (key.autoNumbered) data.name.size |= kAutoNumberedBit;
+  keys.push_back(data);
+  return static_cast<std::uint32_t>(keys.size() - 1);
+}
+
+Section::Section(Store& store, std::string_view name) : store(&store), name(store.Add(name)) {}
+
+std::string_view Section::nameAt(std::size_t position) const {
+  return store->View(store->Data(keys[position]).name);
+}
+
+std::optional<std::size_t> Section::position(std::string_view name) const {
+  return index.Find(name, keys.size(), [this](std::size_t i) { return nameAt(i); });
+}
+
+void Section::indexLast() {
+  index.AddLast(keys.size(), [this](std::size_t i) { return nameAt(i); });
+}
+
+std::optional<Key> Section::Find(std::string_view keyName) const {
+  const auto found = position(keyName);
+  if (!found) return std::nullopt;
+  return store->KeyAt(keys[*found]);
+}
+
+std::expected<Key, util::Error> Section::Lookup(std::string_view keyName) const {
+  if (const auto key = Find(keyName)) return *key;
   return util::Fail("key " + util::Quote(keyName) + " does not exist in section " +
-                    util::Quote(name));
+                    util::Quote(Name()));
 }
 
-std::optional<std::string> Section::Set(std::string_view keyName, std::string value) {
-  if (const auto position = index.Find(keyName, keys)) {
-    keys[*position].line.clear();
-    return std::exchange(keys[*position].value, std::move(value));
+std::optional<std::string> Section::Set(std::string_view keyName, std::string_view value) {
+  if (const auto found = position(keyName)) {
+    Store::KeyData& data = store->Data(keys[*found]);
+    std::string previous(store->View(data.value));
+    data.value = store->Add(value);
+    data.line = {};
+    return previous;
   }
-  keys.push_back(Key{std::string(keyName), std::move(value), "", false, ""});
-  index.AddLast(keys);
+  keys.push_back(store->AddKey(Key{keyName, value, "", false}));
+  indexLast();
   return std::nullopt;
 }
 
-void Section::Put(Key key) {
-  if (const auto position = index.Find(key.name, keys)) {
-    keys[*position].value = std::move(key.value);
-    keys[*position].comment = std::move(key.comment);
+std::optional<Store::KeyData> Section::Saved(std::string_view keyName) const {
+  const auto found = position(keyName);
+  if (!found) return std::nullopt;
+  return store->Data(keys[*found]);
+}
+
+// The store only grows, so the texts that a saved key names are still there.
+void Section::Restore(std::string_view keyName, const std::optional<Store::KeyData>& saved) {
+  if (!saved) {
+    Remove(keyName);
+  } else if (const auto found = position(keyName)) {
+    store->Data(keys[*found]) = *saved;
+  }
+}
+
+void Section::Put(const Key& key) {
+  if (const auto found = position(key.name)) {
+    Store::KeyData& data = store->Data(keys[*found]);
+    data.value = store->Add(key.value);
+    data.comment = store->Add(key.comment);
     // A line reads as a numbered key exactly when it is named "-", so it goes back only in place
     // of a key of its own kind.
-    const bool sameKind = keys[*position].autoNumbered == key.autoNumbered;
-    keys[*position].line = sameKind ? std::move(key.line) : std::string();
+    data.line = data.autoNumbered() == key.autoNumbered ? store->Add(key.line) : Store::Span{};
     return;
   }
-  keys.push_back(std::move(key));
-  index.AddLast(keys);
+  keys.push_back(store->AddKey(key));
+  indexLast();
 }
 
 void Section::Remove(std::string_view keyName) {
-  const auto position = index.Find(keyName, keys);
-  if (!position) return;
-  keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(*position));
-  index.Rebuild(keys);
+  const auto found = position(keyName);
+  if (!found) return;
+  keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(*found));
+  index.Rebuild(keys.size(), [this](std::size_t i) { return nameAt(i); });
 }
 
-Document::Document() {
-  sections.emplace_back(std::string(kDefaultSection));
-  index.AddLast(sections);
+Document::Document() : store(std::make_unique<Store>()) {
+  sections.emplace_back(*store, kDefaultSection);
+}
+
+Document::Document(const Document& other)
+    : store(std::make_unique<Store>(*other.store)), sections(other.sections), index(other.index) {
+  for (Section& section : sections) section.store = store.get();
+}
+
+Document& Document::operator=(const Document& other) {
+  Document copy(other);
+  *this = std::move(copy);
+  return *this;
+}
+
+std::optional<std::size_t> Document::position(std::string_view name) const {
+  return index.Find(name, sections.size(), [this](std::size_t i) { return sections[i].Name(); });
 }
 
 const Section* Document::FindSection(std::string_view name) const {
-  const auto position = index.Find(name, sections);
-  return position ? &sections[*position] : nullptr;
+  const auto found = position(name);
+  return found ? &sections[*found] : nullptr;
 }
 
 Section& Document::AddSection(std::string_view name) {
-  if (const auto position = index.Find(name, sections)) return sections[*position];
-  sections.emplace_back(std::string(name));
-  index.AddLast(sections);
+  if (const auto found = position(name)) return sections[*found];
+  sections.emplace_back(*store, name);
+  index.AddLast(sections.size(), [this](std::size_t i) { return sections[i].Name(); });
   return sections.back();
 }
 

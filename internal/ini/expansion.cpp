@@ -58,13 +58,13 @@ std::optional<std::size_t> replacedSize(std::size_t size, std::size_t count, std
 }  // namespace
 
 std::expected<std::string, util::Error> Expand(const Section& section, const Key& key) {
-  std::string text = key.value;
+  std::string text(key.value);
   if (text.find('%') == std::string::npos) return text;
   for (int step = 0; step < kMaxExpansionSteps; ++step) {
     const auto reference = findReference(text);
     if (!reference) break;
-    const Key* named = section.Find(reference->name);
-    if (named == nullptr) break;
+    const auto named = section.Find(reference->name);
+    if (!named) break;
     const std::size_t count = countOccurrences(text, reference->text);
     if (!replacedSize(text.size(), count, reference->text.size(), named->value.size())) {
       return util::Fail("expanding the value of key " + util::Quote(key.name) +

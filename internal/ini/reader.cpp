@@ -1,5 +1,7 @@
 #include "internal/ini/reader.hpp"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 #include "internal/ini/lines.hpp"
@@ -12,6 +14,8 @@ namespace ini {
 
 namespace {
 
+constexpr std::size_t kRoomForSets = 64 * 1024;
+
 // The byte order marks that may open the content; they are skipped, the rest is not converted.
 std::string_view skipByteOrderMark(std::string_view content) {
   for (const std::string_view mark : kByteOrderMarks) {
@@ -22,9 +26,32 @@ std::string_view skipByteOrderMark(std::string_view content) {
 
 // A line without the carriage returns that end it in a file with DOS line ends (all of them, so
 // that the line reads back so too).
-std::string withoutCarriageReturns(std::string_view text) {
+std::string_view withoutCarriageReturns(std::string_view text) {
   while (text.ends_with('\r')) text.remove_suffix(1);
-  return std::string(text);
+  return text;
+}
+
+// Whether the line `text`, trimmed at its start, may be a key line whose value an inline comment
+// cuts: such a line is kept as it was read, besides its value and comment.
+bool mayBeKeptWhole(std::string_view text) {
+  return !text.empty() && kCommentMarkers.find(text.front()) == std::string_view::npos &&
+         text.front() != '[' && text.find_first_of(kCommentMarkers) != std::string_view::npos;
+}
+
+// The most bytes that the names, values, comments and kept lines read from `content` can take:
+// the content itself, the lines that may be kept whole, and the number that replaces the name of
+// each key named "-" (any line that starts with "-" may be one).
+std::size_t textBound(std::string_view content) {
+  constexpr std::size_t kLongestNumberedName = 1 + std::numeric_limits<std::size_t>::digits10 + 1;
+  std::size_t bound = content.size();
+  for (std::size_t start = 0; start < content.size();) {
+    const std::size_t end = std::min(content.find('\n', start), content.size());
+    const std::string_view line = util::TrimLeftUnicodeSpace(content.substr(start, end - start));
+    if (line.starts_with('-')) bound += kLongestNumberedName;
+    if (mayBeKeptWhole(line)) bound += line.size();
+    start = end + 1;
+  }
+  return bound;
 }
 
 // A key line cut into its name (untrimmed) and the text behind the separator.
@@ -68,13 +95,14 @@ std::expected<KeyLine, util::Error> splitKeyLine(std::string_view text, const Li
   return KeyLine{text.substr(nameStart, nameEnd - nameStart), text.substr(separator + 1)};
 }
 
-// The reading state: the document so far, the section that takes keys, the comment lines
-// waiting for the next key or header and the count of "-" keys since the last header.
+// The reading state: where the lines go, the comment lines waiting for the next key or header and
+// the count of "-" keys since the last header.
 class Reader {
  public:
-  explicit Reader(std::string_view content) : lines(skipByteOrderMark(content)) {}
+  Reader(std::string_view content, ReadSink& sink)
+      : lines(skipByteOrderMark(content)), sink(sink) {}
 
-  std::expected<Document, util::Error> Run() {
+  std::expected<void, util::Error> Run() {
     while (const auto line = lines.Next()) {
       const std::string_view text = util::TrimLeftUnicodeSpace(line->text);
       if (text.empty()) continue;
@@ -86,7 +114,7 @@ class Reader {
         return std::unexpected(read.error());
       }
     }
-    return std::move(document);
+    return {};
   }
 
  private:
@@ -109,8 +137,7 @@ class Reader {
       return std::unexpected(
           LineError(line, "section header has no closing \"]\": " + util::QuoteExcerpt(text)));
     }
-    section = &document.AddSection(text.substr(1, close - 1));
-    section->SetComment(takeComment(CommentIn(text.substr(close + 1))));
+    sink.Section(text.substr(1, close - 1), takeComment(CommentIn(text.substr(close + 1))));
     autoNumbered = 0;
     return {};
   }
@@ -120,29 +147,55 @@ class Reader {
     if (!keyLine) return std::unexpected(keyLine.error());
     auto value = ReadValue(keyLine->rest, line, lines);
     if (!value) return std::unexpected(value.error());
-    Key key{std::string(util::TrimUnicodeSpace(keyLine->name)), std::move(value->value), "", false,
-            ""};
+    Key key{util::TrimUnicodeSpace(keyLine->name), value->value, "", false};
     if (value->cut) key.line = withoutCarriageReturns(text);
+    std::string numberedName;
     if (key.name == kAutoNumberedName) {
-      key.name = AutoNumberedName(++autoNumbered);
+      numberedName = AutoNumberedName(++autoNumbered);
+      key.name = numberedName;
       key.autoNumbered = true;
     }
-    key.comment = takeComment(value->inlineComment);
-    section->Put(std::move(key));
+    const std::string comment = takeComment(value->inlineComment);
+    key.comment = comment;
+    sink.Key(key);
     return {};
   }
 
   LineCursor lines;
-  Document document;
-  Section* section = &document.Default();
+  ReadSink& sink;
   std::string pendingComment;
   std::size_t autoNumbered = 0;
+};
+
+// Builds the document: a header continues a section of the same name, a key replaces the value
+// and comment of a key of the same name.
+class DocumentBuilder final : public ReadSink {
+ public:
+  void Section(std::string_view name, std::string comment) override {
+    section = &document.AddSection(name);
+    section->SetComment(std::move(comment));
+  }
+  void Key(const ini::Key& key) override { section->Put(key); }
+
+  Document document;
+
+ private:
+  ini::Section* section = &document.Default();
 };
 
 }  // namespace
 
 std::expected<Document, util::Error> Read(std::string_view content) {
-  return Reader(content).Run();
+  DocumentBuilder builder;
+  // Reserving the room that the names, values and comments can take, and some for the values
+  // that sets add, spares copies of the whole text as it grows.
+  builder.document.Reserve(textBound(content) + kRoomForSets);
+  if (auto read = ReadInto(content, builder); !read) return std::unexpected(read.error());
+  return std::move(builder.document);
+}
+
+std::expected<void, util::Error> ReadInto(std::string_view content, ReadSink& sink) {
+  return Reader(content, sink).Run();
 }
 
 }  // namespace ini

@@ -33,7 +33,7 @@ void appendComment(std::string& out, std::string_view comment) {
 }
 
 WriteError unwritable(WriteError::Kind kind, const Key& key, const Section& section) {
-  return WriteError{kind, key.name, section.Name()};
+  return WriteError{kind, std::string(key.name), std::string(section.Name())};
 }
 
 // The comment of a key written as the line it was read from: all but its last line, the inline
@@ -87,30 +87,50 @@ std::expected<std::string, WriteError> render(const Document& document) {
     const Section& section = sections[i];
     appendComment(out, section.Comment());
     if (i == 0 && section.Keys().empty()) continue;
-    if (i > 0) out += "[" + section.Name() + "]\n";
+    if (i > 0) {
+      out += '[';
+      out += section.Name();
+      out += "]\n";
+    }
     if (auto keys = appendKeys(out, section); !keys) return std::unexpected(keys.error());
     if (i + 1 < sections.size()) out += '\n';
   }
   return out;
 }
 
-bool sameKeys(const Section& left, const Section& right) {
-  if (left.Name() != right.Name() || left.Keys().size() != right.Keys().size()) return false;
-  for (std::size_t i = 0; i < left.Keys().size(); ++i) {
-    const Key& a = left.Keys()[i];
-    const Key& b = right.Keys()[i];
-    if (a.name != b.name || a.value != b.value) return false;
-  }
-  return true;
-}
+// Checks, while the written text is read again, that it holds the document's sections and keys,
+// in order, with the same names and values, and nothing more. Comparing line by line keeps the
+// check from holding a second copy of the document.
+class ReadBackCheck final : public ReadSink {
+ public:
+  explicit ReadBackCheck(const Document& document) : sections(document.Sections()) {}
 
-bool sameKeys(const Document& left, const Document& right) {
-  if (left.Sections().size() != right.Sections().size()) return false;
-  for (std::size_t i = 0; i < left.Sections().size(); ++i) {
-    if (!sameKeys(left.Sections()[i], right.Sections()[i])) return false;
+  void Section(std::string_view name, std::string) override {
+    same = same && keyIndex == sections[sectionIndex].Keys().size() &&
+           sectionIndex + 1 < sections.size() && sections[sectionIndex + 1].Name() == name;
+    ++sectionIndex;
+    keyIndex = 0;
   }
-  return true;
-}
+
+  void Key(const ini::Key& key) override {
+    if (!same) return;
+    const KeyList keys = sections[sectionIndex].Keys();
+    same = keyIndex < keys.size() && keys[keyIndex].name == key.name &&
+           keys[keyIndex].value == key.value;
+    ++keyIndex;
+  }
+
+  bool Same() const {
+    return same && sectionIndex + 1 == sections.size() &&
+           keyIndex == sections[sectionIndex].Keys().size();
+  }
+
+ private:
+  const std::deque<ini::Section>& sections;
+  std::size_t sectionIndex = 0;
+  std::size_t keyIndex = 0;
+  bool same = true;
+};
 
 }  // namespace
 
@@ -119,8 +139,8 @@ std::expected<std::string, WriteError> Write(const Document& document) {
   if (!text) return text;
   // The forms are chosen so that this never fails; reading the text again makes sure that no
   // oversight can ever put a changed key into the file.
-  const auto reread = Read(*text);
-  if (!reread || !sameKeys(*reread, document)) {
+  ReadBackCheck check(document);
+  if (!ReadInto(*text, check) || !check.Same()) {
     return std::unexpected(WriteError{WriteError::Kind::rereading, {}, {}});
   }
   return text;

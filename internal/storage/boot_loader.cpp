@@ -96,7 +96,7 @@ std::expected<void, util::Error> CheckLaterSections(const ini::Document& documen
                                                     std::string_view key) {
   const auto& sections = document.Sections();
   for (auto section = sections.rbegin(); section + 1 < sections.rend(); ++section) {
-    if (section->Find(key) == nullptr) continue;
+    if (!section->Find(key)) continue;
     return util::Fail("ключ " + util::Quote(key) + " есть и в секции " +
                       util::QuoteExcerpt(section->Name()) +
                       " ниже, и загрузчик прочёл бы значение оттуда");

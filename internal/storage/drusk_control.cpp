@@ -41,13 +41,13 @@ std::expected<DruskControlStorage, util::Error> NewDruskControlStorage(const std
 std::expected<std::string, util::Error> DruskControlStorage::GetPinout(std::int64_t pinout) {
   const auto index = indexOf(pinout, druskControl.Pinout.size());
   if (!index) return std::unexpected(PinoutUnreachable);
-  return druskControl.Pinout[*index];
+  return std::string(druskControl.Pinout[*index]);
 }
 
 std::expected<std::string, util::Error> DruskControlStorage::GetCustomPort(std::int64_t port) {
   const auto index = indexOf(port, druskControl.CustomPinout.size());
   if (!index) return std::unexpected(PortUnreachable);
-  return druskControl.CustomPinout[*index];
+  return std::string(druskControl.CustomPinout[*index]);
 }
 
 std::expected<std::string, util::Error> DruskControlStorage::GetCustomPorts() {
@@ -72,7 +72,7 @@ std::expected<void, util::Error> DruskControlStorage::SetCustomPort(std::int64_t
                                                                     const std::string& _interface) {
   const auto index = indexOf(port, druskControl.CustomPinout.size());
   if (!index) return std::unexpected(PortUnreachable);
-  druskControl.CustomPinout[*index] = _interface;
+  druskControl.CustomPinout.Set(*index, _interface);
   return updateDruskControl();
 }
 

@@ -38,10 +38,17 @@ std::optional<bool> flagOf(const yaml::Node& item) {
   return std::nullopt;
 }
 
+// How many values of the wrong type the error lists; it counts the others.
+constexpr std::size_t kListedTypeErrors = 10;
+// Aliases may repeat a long text many times over: the lists may hold at most this many bytes of
+// text beyond twice the document's size.
+constexpr std::size_t kExtraListBytes = std::size_t{1} << 20;
+
 // Decodes the three lists, gathering every value of the wrong type instead of stopping at one.
 class Decoder {
  public:
-  explicit Decoder(entity::DruskControl& record) : record(record) {}
+  Decoder(entity::DruskControl& record, std::size_t maxTextBytes)
+      : record(record), maxTextBytes(maxTextBytes), textBytesLeft(maxTextBytes) {}
 
   void Decode(const yaml::Node& root) {
     if (!root.IsMapping()) {
@@ -54,21 +61,61 @@ class Decoder {
   }
 
   std::expected<void, util::Error> Result() {
+    if (tooMuchText) {
+      return util::Fail("yaml: excessive aliasing: the lists would hold more than " +
+                        std::to_string(maxTextBytes) + " bytes of text");
+    }
     if (errors.empty()) return {};
-    std::stable_sort(errors.begin(), errors.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string text = "yaml: the document has values of the wrong type:";
     for (const auto& [line, error] : errors) text += "\n  " + error;
+    if (unlisted > 0) text += "\n  and " + std::to_string(unlisted) + " more";
     return util::Fail(text);
   }
 
  private:
+  // Keeps the first errors by line, in the order found among equal lines, and counts the rest: a
+  // hostile file may have millions.
   void typeError(const yaml::Node& found, std::string_view expected) {
-    std::string error = "line " + std::to_string(found.Line());
+    const std::size_t line = found.Line();
+    if (errors.size() == kListedTypeErrors && line >= errors.back().first) {
+      ++unlisted;
+      return;
+    }
+    std::string error = "line " + std::to_string(line);
     error += ": found " + yaml::Describe(found);
     error += ", expected ";
     error += expected;
-    errors.emplace_back(found.Line(), std::move(error));
+    const auto place = std::upper_bound(errors.begin(), errors.end(), line,
+                                        [](std::size_t l, const auto& e) { return l < e.first; });
+    errors.emplace(place, line, std::move(error));
+    if (errors.size() > kListedTypeErrors) {
+      errors.pop_back();
+      ++unlisted;
+    }
+  }
+
+  // Adds `text` to `out` while the lists stay within their bound of text.
+  void addText(entity::TextList& out, std::string_view text) {
+    if (text.size() > textBytesLeft) {
+      tooMuchText = true;
+      return;
+    }
+    textBytesLeft -= text.size();
+    out.push_back(text);
+  }
+
+  // Makes room in `out` for the texts of `list` at once, so that the list does not grow (and hold
+  // its old and new copies) again and again. Base64 is counted at its own size, which is more.
+  void reserveFor(const yaml::Node& list, entity::TextList& out) const {
+    std::size_t count = 0;
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < list.Size(); ++i) {
+      const yaml::Node item = list.Item(i);
+      if (!item.IsScalar() || item.IsNull()) continue;
+      ++count;
+      bytes += item.Value().size();
+    }
+    out.reserve(count, std::min(bytes, textBytesLeft));
   }
 
   // The sequence under `key`; none when the key is missing, null or of the wrong type.
@@ -80,17 +127,18 @@ class Decoder {
     return std::nullopt;
   }
 
-  void decodeTexts(const yaml::Node& root, std::string_view key, std::vector<std::string>& out) {
+  void decodeTexts(const yaml::Node& root, std::string_view key, entity::TextList& out) {
     const auto list = listOf(root, key);
-    for (std::size_t i = 0; list && i < list->Size(); ++i) {
+    if (list) reserveFor(*list, out);
+    for (std::size_t i = 0; list && i < list->Size() && !tooMuchText; ++i) {
       const yaml::Node item = list->Item(i);
       if (item.IsNull()) continue;
       if (!item.IsScalar()) {
         typeError(item, "a text as an item of " + quoted(key));
       } else if (item.Tag() != yaml::kBinaryTag) {
-        out.emplace_back(item.Value());
+        addText(out, item.Value());
       } else if (auto bytes = yaml::DecodeBase64(item.Value())) {
-        out.push_back(std::move(*bytes));
+        addText(out, *bytes);
       } else {
         typeError(item, "Base64 data");
       }
@@ -99,6 +147,7 @@ class Decoder {
 
   void decodeFlags(const yaml::Node& root, std::string_view key, std::vector<bool>& out) {
     const auto list = listOf(root, key);
+    if (list) out.reserve(list->Size());
     for (std::size_t i = 0; list && i < list->Size(); ++i) {
       const yaml::Node item = list->Item(i);
       if (item.IsNull()) continue;
@@ -111,7 +160,11 @@ class Decoder {
   }
 
   entity::DruskControl& record;
-  std::vector<std::pair<std::size_t, std::string>> errors;  // line and text
+  std::size_t maxTextBytes;
+  std::size_t textBytesLeft;
+  bool tooMuchText = false;
+  std::vector<std::pair<std::size_t, std::string>> errors;  // line and text, by line
+  std::size_t unlisted = 0;
 };
 
 }  // namespace
@@ -122,7 +175,7 @@ std::expected<entity::DruskControl, util::Error> DecodeDruskControl(std::string_
   entity::DruskControl record;
   const auto root = document->Root();
   if (!root || root->IsNull()) return record;
-  Decoder decoder(record);
+  Decoder decoder(record, 2 * content.size() + kExtraListBytes);
   decoder.Decode(*root);
   if (auto result = decoder.Result(); !result) return std::unexpected(result.error());
   return record;

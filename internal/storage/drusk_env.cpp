@@ -73,53 +73,62 @@ std::expected<void, util::Error> DruskEnvStorage::SetOverlays(const entity::Over
 
 std::expected<void, util::Error> DruskEnvStorage::CheckOverlays(const entity::Overlays& overlays) {
   if (auto checked = CheckOverlayTexts(overlays); !checked) return checked;
-  const auto candidate = withValue(kOverlays, overlaysLine(overlays));
-  if (!candidate) return std::unexpected(candidate.error());
+  const auto text = withValue(kOverlays, overlaysLine(overlays), false);
+  if (!text) return std::unexpected(text.error());
   return {};
 }
 
 std::expected<void, util::Error> DruskEnvStorage::CheckInterface(const std::string& _interface) {
   // As the overlays line's text, it is expanded with the keys of the default section.
-  return CheckValue(iniFile.Default(), ini::Key{std::string(kOverlays), _interface, "", false, ""});
+  return CheckValue(iniFile.Default(), ini::Key{kOverlays, _interface, "", false});
 }
 
 std::expected<std::string, util::Error> DruskEnvStorage::getExpanded(std::string_view key) const {
   const ini::Section& section = iniFile.Default();
   const auto found = section.Lookup(key);
   if (!found) return std::unexpected(found.error());
-  return ini::Expand(section, **found);
+  return ini::Expand(section, *found);
 }
 
-// Everything is checked on a copy of the document, so a refused value leaves memory and file as
-// they were.
-std::expected<DruskEnvStorage::Candidate, util::Error> DruskEnvStorage::withValue(
+// The file's text with the document as it is, `key` holding `value`: refused where the boot
+// loader would read the value otherwise than a get, or where no form of the file carries it.
+std::expected<std::string, util::Error> DruskEnvStorage::checkedText(
     std::string_view key, const std::string& value) const {
-  Candidate candidate{iniFile, {}};
-  ini::Section& section = candidate.document.Default();
-  section.Set(key, value);
+  const ini::Section& section = iniFile.Default();
   if (auto checked = CheckValue(section, *section.Find(key)); !checked) {
     return std::unexpected(checked.error());
   }
-  if (auto checked = CheckLaterSections(candidate.document, key); !checked) {
+  if (auto checked = CheckLaterSections(iniFile, key); !checked) {
     return std::unexpected(checked.error());
   }
-  auto text = ini::Write(candidate.document);
+  auto text = ini::Write(iniFile);
   if (!text) return std::unexpected(unwritable(text.error()));
   if (auto checked = CheckBootLoaderReads(*text, key, value); !checked) {
     return std::unexpected(checked.error());
   }
-  candidate.text = std::move(*text);
-  return candidate;
+  return std::move(*text);
+}
+
+// Sets `key` and gives the file's text; a refused value leaves the document as it was, so that
+// memory and file keep agreeing. With `keep` false the document is put back in any case.
+std::expected<std::string, util::Error> DruskEnvStorage::withValue(std::string_view key,
+                                                                   const std::string& value,
+                                                                   bool keep) {
+  ini::Section& section = iniFile.Default();
+  const auto saved = section.Saved(key);
+  section.Set(key, value);
+  auto text = checkedText(key, value);
+  if (!text || !keep) section.Restore(key, saved);
+  return text;
 }
 
 // A failed write leaves the new value in memory; the file keeps its old content unless the error
 // says otherwise.
 std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key,
                                                       const std::string& value) {
-  auto candidate = withValue(key, value);
-  if (!candidate) return std::unexpected(candidate.error());
-  iniFile = std::move(candidate->document);
-  return util::ReplaceFile(path, candidate->text, kNewFileMode, kTemporaryMarker);
+  const auto text = withValue(key, value, true);
+  if (!text) return std::unexpected(text.error());
+  return util::ReplaceFile(path, *text, kNewFileMode, kTemporaryMarker);
 }
 
 std::expected<DruskEnvStorage, util::Error> NewDruskEnvStorage(const std::string& path) {

@@ -42,15 +42,11 @@ class DruskEnvStorage final : public model::DruskEnvStorage {
   std::expected<void, util::Error> CheckInterface(const std::string& _interface) override;
 
  private:
-  // The document with one key set, and the text it is written as.
-  struct Candidate {
-    ini::Document document;
-    std::string text;
-  };
-
   std::expected<std::string, util::Error> getExpanded(std::string_view key) const;
-  std::expected<Candidate, util::Error> withValue(std::string_view key,
-                                                  const std::string& value) const;
+  std::expected<std::string, util::Error> checkedText(std::string_view key,
+                                                      const std::string& value) const;
+  std::expected<std::string, util::Error> withValue(std::string_view key, const std::string& value,
+                                                    bool keep);
   std::expected<void, util::Error> set(std::string_view key, const std::string& value);
 
   ini::Document iniFile;

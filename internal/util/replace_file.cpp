@@ -85,6 +85,20 @@ int syncDirectory(int directory) {
   return fsync(directory) == 0 || errno == EINVAL ? 0 : errno;
 }
 
+// Whether the failure to create a file beside the target leaves the target itself writable: a
+// directory on a read-only file system with the file mounted writable over it, or a directory
+// that this process may not write to.
+bool mayBeWritableItself(int error) {
+  return error == EROFS || error == EACCES || error == EPERM;
+}
+
+// Writes a regular target in place, where it cannot be replaced.
+std::expected<void, Error> writeInPlace(const WriteTarget& target, const std::string& path,
+                                        std::string_view content) {
+  return WriteInPlace(target.directory.Get(), target.name, path, content,
+                      {.reader = target.reader.Get()});
+}
+
 // Writes `content` into a temporary file beside the target and renames it over the target.
 std::expected<void, Error> replace(const WriteTarget& target, const std::string& path,
                                    std::string_view content, mode_t newFileMode,
@@ -92,12 +106,17 @@ std::expected<void, Error> replace(const WriteTarget& target, const std::string&
   const int directory = target.directory.Get();
   if (appendOnly(directory)) {
     return target.kind == Kind::missing
-               ? WriteInPlace(directory, target.name, path, content, newFileMode)
-               : WriteInPlace(directory, target.name, path, content);
+               ? WriteInPlace(directory, target.name, path, content, {.createMode = newFileMode})
+               : writeInPlace(target, path, content);
   }
   TemporaryFile temporary;
-  int error = attempt(ReplaceStep::create, injected, EROFS,
+  int error = attempt(ReplaceStep::create, injected, ENOSPC,
                       [&] { return temporary.Create(directory, target.name, marker); });
+  if (error != 0 && target.kind == Kind::regular && mayBeWritableItself(error)) {
+    // A plain write may still work, and so does a write in place; where it does not, its error
+    // names what stands in the way of both.
+    return writeInPlace(target, path, content);
+  }
   if (error != 0) return std::unexpected(SystemError("open", path, error));
   error = attempt(ReplaceStep::write, injected, ENOSPC,
                   [&] { return WriteAll(temporary.Fd(), content); });
@@ -110,9 +129,9 @@ std::expected<void, Error> replace(const WriteTarget& target, const std::string&
   if (error != 0) return std::unexpected(SystemError("close", path, error));
   error = renameOver(target, temporary, injected);
   if (error == EBUSY || error == EXDEV) {
-    // A file mounted on its own cannot be renamed over: it is written the plain way instead.
+    // A file mounted on its own cannot be renamed over.
     temporary.Remove();
-    return WriteInPlace(directory, target.name, path, content);
+    return writeInPlace(target, path, content);
   }
   if (error != 0) return std::unexpected(SystemError("rename", path, error));
   temporary.Commit();
@@ -137,7 +156,7 @@ std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view
     case Kind::unreadable:
       return WriteInPlace(AT_FDCWD, path, path, content);
     case Kind::danglingLink:
-      return WriteInPlace(AT_FDCWD, path, path, content, newFileMode);
+      return WriteInPlace(AT_FDCWD, path, path, content, {.createMode = newFileMode});
     case Kind::missing:
     case Kind::regular:
       break;

@@ -27,12 +27,19 @@ enum class ReplaceStep {
 // - A regular file that already holds exactly `content` is left alone: nothing is written.
 // - Otherwise a temporary file beside it gets the content, the old file's owner, mode and
 //   extended attributes (ACLs included), is synced and renamed over it; then the directory is
-//   synced. A file that cannot be renamed over (a mount point of its own) is written in place.
-// - A device, FIFO or socket is written in place, never replaced; opening does not block. So is
-//   a regular file that this process may not read, as a plain write would.
+//   synced.
+// - A regular file that cannot be renamed over (a mount point of its own), or beside which no
+//   file can be created (a read-only or unwritable directory) is written in place (WriteInPlace):
+//   a full file system fails before any byte changes and a failed write puts the old content
+//   back, but a kill or power cut in the middle can leave a mix of old and new bytes. So is a
+//   regular file that this process may not read, as a plain write would, without the old content
+//   to put back.
+// - A device, FIFO or socket is written in place the plain way, never replaced; opening does not
+//   block.
 // - A missing file is created with `newFileMode` less the umask.
 // On failure the file holds its old content, except where the error says that the new content
-// is in place already (only its directory's sync failed), and no temporary file remains. A
+// is in place already (only its directory's sync failed) or that a write in place could not put
+// the old content back, and no temporary file remains. A
 // process killed meanwhile leaves at most its hidden temporary file ".NAME" MARKER "XXXXXX",
 // where `temporaryMarker` is the caller's own (see TemporaryFile); later replacements of the same
 // file with the same marker remove such leftovers: all of them while this process holds the run

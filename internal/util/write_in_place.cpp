@@ -6,27 +6,23 @@
 
 #include <cerrno>
 
+#include "internal/util/rewrite_regular_file.hpp"
 #include "internal/util/system_error.hpp"
 #include "internal/util/unique_fd.hpp"
 
 namespace util {
 
-int WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t count = write(fd, content.data(), content.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    content.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
+namespace {
 
-std::expected<void, Error> WriteInPlace(int at, const std::string& name, const std::string& path,
-                                        std::string_view content,
-                                        std::optional<mode_t> createMode) {
-  const int flags = O_WRONLY | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// The largest old content kept in memory to be put back after a failed write; a larger file is
+// written all the same, without that chance.
+constexpr std::size_t kMaxKeptBytes = std::size_t{64} << 20;
+
+// Opens the file for writing, never truncating it.
+std::expected<UniqueFd, Error> openForWriting(int at, const std::string& name,
+                                              const std::string& path,
+                                              std::optional<mode_t> createMode) {
+  const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
   UniqueFd fd(createMode ? openat(at, name.c_str(), flags | O_CREAT, *createMode)
                          : openat(at, name.c_str(), flags));
   if (!fd.Valid()) return std::unexpected(SystemError("open", path, errno));
@@ -36,14 +32,95 @@ std::expected<void, Error> WriteInPlace(int at, const std::string& name, const s
   if (status < 0 || fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK) != 0) {
     return std::unexpected(SystemError("fcntl", path, errno));
   }
-  if (const int error = WriteAll(fd.Get(), content); error != 0) {
+  return fd;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The content of the regular file whose status is `status`, read through `reader` where that is
+// the same file. One byte read beyond the size shows a file that tells no true size.
+OldContent oldContentOf(int reader, const struct stat& status) {
+  OldContent old{.size = static_cast<std::size_t>(status.st_size)};
+  struct stat readerStatus {};
+  if (reader < 0 || old.size > kMaxKeptBytes || fstat(reader, &readerStatus) != 0 ||
+      !sameFile(readerStatus, status)) {
+    return old;
+  }
+  std::string bytes(old.size + 1, '\0');
+  std::size_t length = 0;
+  while (length < bytes.size()) {
+    const ssize_t count =
+        pread(reader, bytes.data() + length, bytes.size() - length, static_cast<off_t>(length));
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return old;
+    }
+    length += static_cast<std::size_t>(count);
+  }
+  bytes.resize(length);
+  old.bytes = std::move(bytes);
+  return old;
+}
+
+// Writes `content` over the file open as `fd`: the careful way for a regular file, the plain way
+// (all of it from the start) for a device, FIFO or socket, and for a pseudo-file of /proc or
+// /sys, whose size tells nothing of what it holds.
+std::expected<void, Error> writeOpen(int fd, const std::string& path, std::string_view content,
+                                     const InPlaceOptions& options) {
+  struct stat status {};
+  if (fstat(fd, &status) != 0) return std::unexpected(SystemError("stat", path, errno));
+  if (S_ISREG(status.st_mode)) {
+    const OldContent old = oldContentOf(options.reader, status);
+    if (!old.bytes || old.bytes->size() == old.size) {
+      return RewriteRegularFile(fd, old, content, path, options.fault);
+    }
+  }
+  if (const int error = WriteAll(fd, content); error != 0) {
     return std::unexpected(SystemError("write", path, error));
   }
-  struct stat written {};
-  if (fstat(fd.Get(), &written) == 0 && S_ISREG(written.st_mode) && fsync(fd.Get()) != 0) {
-    return std::unexpected(SystemError("fsync", path, errno));
+  return {};
+}
+
+}  // namespace
+
+int WriteAll(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t count = write(fd, content.data(), content.size());
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    // Nothing taken and no error: trying again would only loop.
+    if (count == 0) return EIO;
+    content.remove_prefix(static_cast<std::size_t>(count));
   }
-  if (const int error = fd.Close(); error != 0) {
+  return 0;
+}
+
+int WriteAllAt(int fd, std::string_view content, off_t offset, std::size_t* written) {
+  while (!content.empty()) {
+    const ssize_t count = pwrite(fd, content.data(), content.size(), offset);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (count == 0) return EIO;
+    content.remove_prefix(static_cast<std::size_t>(count));
+    offset += count;
+    if (written != nullptr) *written += static_cast<std::size_t>(count);
+  }
+  return 0;
+}
+
+std::expected<void, Error> WriteInPlace(int at, const std::string& name, const std::string& path,
+                                        std::string_view content, const InPlaceOptions& options) {
+  auto fd = openForWriting(at, name, path, options.createMode);
+  if (!fd) return std::unexpected(fd.error());
+  if (auto written = writeOpen(fd->Get(), path, content, options); !written) return written;
+  if (const int error = fd->Close(); error != 0) {
     return std::unexpected(SystemError("close", path, error));
   }
   return {};

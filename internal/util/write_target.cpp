@@ -25,48 +25,61 @@ constexpr int kAttempts = 20;
 // replaced it, say) and is to be looked up afresh.
 using Attempt = std::expected<std::optional<WriteTarget>, Error>;
 
-// The path whose last component is no symbolic link, found by reading the links of the last
-// component. It only locates the directory: the kernel has followed the links already, and the
-// file found there is checked to be the one it opened.
-std::string locate(const std::string& path) {
-  std::string current = path;
-  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
-    char target[PATH_MAX];
-    const ssize_t length = readlink(current.c_str(), target, sizeof target);
-    if (length <= 0) break;
-    std::string next(target, static_cast<std::size_t>(length));
-    if (next.front() != '/') next = DirectoryOf(current) + "/" + next;
-    current = std::move(next);
-  }
-  return current;
-}
-
 bool sameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-std::expected<UniqueFd, Error> openDirectory(const std::string& directory,
+// Opens the directory `directory`, relative to `at`, to look up names in it (O_PATH: it need not
+// be readable).
+std::expected<UniqueFd, Error> openDirectory(int at, const std::string& directory,
                                              const std::string& path) {
-  UniqueFd fd(open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd fd(openat(at, directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (!fd.Valid()) return std::unexpected(SystemError("open", path, errno));
   return fd;
 }
 
-// A target of `kind` for the file `path`, at the entry `entry` (`path` or where its links lead),
-// its directory open.
-std::expected<WriteTarget, Error> targetAt(Kind kind, const std::string& entry,
-                                           const std::string& path) {
-  auto directory = openDirectory(DirectoryOf(entry), path);
-  if (!directory) return std::unexpected(directory.error());
+// A target of `kind` whose entry is `name` in the directory open (O_PATH) as `at`, known as
+// `directoryPath`: the directory is opened for reading its entries and syncing.
+std::expected<WriteTarget, Error> targetAt(Kind kind, int at, std::string directoryPath,
+                                           std::string name, const std::string& path) {
+  UniqueFd directory(openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!directory.Valid()) return std::unexpected(SystemError("open", path, errno));
   return WriteTarget{.kind = kind,
-                     .directory = std::move(*directory),
-                     .directoryPath = DirectoryOf(entry),
-                     .name = BaseNameOf(entry)};
+                     .directory = std::move(directory),
+                     .directoryPath = std::move(directoryPath),
+                     .name = std::move(name)};
+}
+
+// The entry that the links of `path` lead to, found by reading them one by one at directory
+// descriptors, so that the joined path may grow beyond PATH_MAX as it may for the kernel. It only
+// locates the directory: the kernel has followed the links already, and the file found there is
+// checked to be the one it opened.
+std::expected<WriteTarget, Error> locate(Kind kind, const std::string& path) {
+  auto directory = openDirectory(AT_FDCWD, DirectoryOf(path), path);
+  if (!directory) return std::unexpected(directory.error());
+  std::string directoryPath = DirectoryOf(path);
+  std::string name = BaseNameOf(path);
+  for (int depth = 0; depth < kMaxLinkDepth; ++depth) {
+    char target[PATH_MAX];
+    const ssize_t length = readlinkat(directory->Get(), name.c_str(), target, sizeof target);
+    if (length <= 0) break;
+    const std::string next(target, static_cast<std::size_t>(length));
+    const bool absolute = next.front() == '/';
+    auto nextDirectory =
+        openDirectory(absolute ? AT_FDCWD : directory->Get(), DirectoryOf(next), path);
+    if (!nextDirectory) return std::unexpected(nextDirectory.error());
+    directory = std::move(nextDirectory);
+    directoryPath = absolute ? DirectoryOf(next) : directoryPath + "/" + DirectoryOf(next);
+    name = BaseNameOf(next);
+  }
+  return targetAt(kind, directory->Get(), std::move(directoryPath), std::move(name), path);
 }
 
 // `path` names nothing: either a file to create in an existing directory or a dangling link.
 Attempt missingTarget(const std::string& path) {
-  auto found = targetAt(Kind::missing, path, path);
+  auto directory = openDirectory(AT_FDCWD, DirectoryOf(path), path);
+  if (!directory) return std::unexpected(directory.error());
+  auto found = targetAt(Kind::missing, directory->Get(), DirectoryOf(path), BaseNameOf(path), path);
   if (!found) return std::unexpected(found.error());
   WriteTarget& target = *found;
   struct stat status {};
@@ -81,7 +94,7 @@ Attempt missingTarget(const std::string& path) {
 
 // `path` leads to the regular file `opened`: finds the directory entry that holds it.
 Attempt regularTarget(const std::string& path, const struct stat& opened) {
-  auto found = targetAt(Kind::regular, locate(path), path);
+  auto found = locate(Kind::regular, path);
   if (!found) return std::unexpected(found.error());
   WriteTarget& target = *found;
   const int dir = target.directory.Get();

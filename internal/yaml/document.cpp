@@ -60,7 +60,7 @@ std::string_view Node::Value() const {
 }
 
 ScalarStyle Node::Style() const {
-  return document->data(id).style;
+  return static_cast<ScalarStyle>(document->data(id).style);
 }
 
 std::string_view Node::Tag() const {
@@ -88,19 +88,11 @@ Node Node::Item(std::size_t index) const {
   return document->node(document->child(document->data(id), index));
 }
 
-std::optional<Node> Node::Get(std::string_view key) const {
-  for (const auto& [entryKey, value] : Entries()) {
-    if (entryKey.IsScalar() && entryKey.Value() == key) return value;
-  }
-  return std::nullopt;
-}
-
-std::vector<std::pair<Node, Node>> Node::Entries() const {
-  std::vector<std::pair<Node, Node>> entries;
-  if (!IsMapping()) return entries;
+template <typename Visit>
+void Node::forEachEntry(Visit visit) const {
+  if (!IsMapping()) return;
   std::vector<NodeId> pending{id};
   std::unordered_set<NodeId> visited{id};
-  std::unordered_set<std::string_view> seenKeys;
   while (!pending.empty()) {
     const NodeId mapping = pending.back();
     pending.pop_back();
@@ -108,8 +100,7 @@ std::vector<std::pair<Node, Node>> Node::Entries() const {
     for (std::size_t i = 0; i < data.length; i += 2) {
       const Node entryKey = document->node(document->child(data, i));
       if (entryKey.IsMergeKey()) continue;
-      if (entryKey.IsScalar() && !seenKeys.insert(entryKey.Value()).second) continue;
-      entries.emplace_back(entryKey, document->node(document->child(data, i + 1)));
+      if (!visit(entryKey, document->node(document->child(data, i + 1)))) return;
     }
     if ((data.flags & Document::hasMergeKey) == 0) continue;
     const std::vector<NodeId> sources = document->mergeSources(mapping);
@@ -117,6 +108,26 @@ std::vector<std::pair<Node, Node>> Node::Entries() const {
       if (visited.insert(*source).second) pending.push_back(*source);
     }
   }
+}
+
+std::optional<Node> Node::Get(std::string_view key) const {
+  std::optional<Node> found;
+  forEachEntry([&](const Node& entryKey, const Node& value) {
+    if (entryKey.IsScalar() && entryKey.Value() == key) found = value;
+    return !found;
+  });
+  return found;
+}
+
+std::vector<std::pair<Node, Node>> Node::Entries() const {
+  std::vector<std::pair<Node, Node>> entries;
+  std::unordered_set<std::string_view> seenKeys;
+  forEachEntry([&](const Node& entryKey, const Node& value) {
+    if (!entryKey.IsScalar() || seenKeys.insert(entryKey.Value()).second) {
+      entries.emplace_back(entryKey, value);
+    }
+    return true;
+  });
   return entries;
 }
 

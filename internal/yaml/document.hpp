@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,11 @@ class Node {
   friend class Document;
   Node(const Document* document, NodeId id) : document(document), id(id) {}
 
+  // Calls `visit(key, value)` for the mapping's own entries in order (merge keys left out), then
+  // for those of the mappings it merges, each mapping once, until `visit` gives false.
+  template <typename Visit>
+  void forEachEntry(Visit visit) const;
+
   const Document* document;
   NodeId id;
 };
@@ -90,15 +96,17 @@ class Document {
 
   // Scalars keep their value in `text`; collections their children in `children` (a mapping's
   // key and value alternate). 32-bit fields: the reader refuses inputs that could overflow them.
+  // A hostile document is mostly nodes, so each takes 16 bytes.
   struct NodeData {
     std::uint32_t start;   // scalar: offset in `text`; collection: index in `children`
     std::uint32_t length;  // scalar: bytes of the value; collection: number of children
     std::uint32_t line;
-    std::uint32_t tag;  // index in `tags`; 0 for none
+    std::uint16_t tag;  // index in `tags`; 0 for none
     NodeKind kind;
-    ScalarStyle style;
-    std::uint8_t flags;
+    std::uint8_t style : 4;  // a ScalarStyle
+    std::uint8_t flags : 4;
   };
+  static_assert(sizeof(NodeData) == 16);
 
   Node node(NodeId id) const { return Node(this, id); }
   const NodeData& data(NodeId id) const { return nodes[id]; }
@@ -108,8 +116,9 @@ class Document {
   // The mappings that `mapping` merges, in order.
   std::vector<NodeId> mergeSources(NodeId mapping) const;
 
-  std::vector<NodeData> nodes;
-  std::vector<NodeId> children;
+  // Deques grow without copying: a vector's growth would hold the old and the new copy at once.
+  std::deque<NodeData> nodes;
+  std::deque<NodeId> children;
   std::string text;
   std::vector<std::string> tags{std::string()};
   std::optional<NodeId> root;

@@ -1,12 +1,15 @@
 #include "internal/yaml/reader.hpp"
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "internal/util/name_index.hpp"
 #include "internal/util/quote.hpp"
 #include "internal/yaml/event_parser.hpp"
 
@@ -17,8 +20,6 @@ namespace {
 using util::Error;
 
 constexpr std::uint64_t kSaturated = std::numeric_limits<std::uint64_t>::max();
-// Up to this many keys are compared pair by pair; larger mappings use a hash table.
-constexpr std::size_t kSmallMapping = 16;
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) {
   return a > kSaturated - b ? kSaturated : a + b;
@@ -87,16 +88,17 @@ class DocumentBuilder {
   std::expected<void, Error> checkMergeValue(NodeId key, NodeId value);
   std::expected<void, Error> checkDuplicateKeys(NodeId id);
   std::expected<void, Error> checkAliasing() const;
-  Anchor* registerAnchor(const yaml_char_t* name, NodeId id, bool complete);
-  std::uint32_t tagIndex(const yaml_char_t* tag);
+  std::expected<Anchor*, Error> registerAnchor(const yaml_event_t& event, const yaml_char_t* name,
+                                               NodeId id, bool complete);
+  std::expected<std::uint16_t, Error> tagIndex(const yaml_event_t& event, const yaml_char_t* tag);
   void attach(NodeId id, std::uint64_t size);
 
   EventParser parser;
   Document document;
   std::vector<OpenCollection> open;
-  std::vector<NodeId> pending;  // children of the open collections, innermost last
+  std::deque<NodeId> pending;  // children of the open collections, innermost last
   std::unordered_map<std::string, Anchor> anchors;
-  std::unordered_map<std::string, std::uint32_t> tags;
+  std::unordered_map<std::string, std::uint16_t> tags;
   std::uint64_t aliasedNodes = 0;
 };
 
@@ -155,7 +157,9 @@ std::expected<NodeId, Error> DocumentBuilder::newNode(const yaml_event_t& event,
     return util::Fail("yaml: the document has too many nodes");
   }
   const auto id = static_cast<NodeId>(document.nodes.size());
-  document.nodes.push_back({0, 0, lineOf(event), tagIndex(tag), kind, ScalarStyle::plain, 0});
+  const auto tagAt = tagIndex(event, tag);
+  if (!tagAt) return std::unexpected(tagAt.error());
+  document.nodes.push_back({0, 0, lineOf(event), *tagAt, kind, 0, 0});
   return id;
 }
 
@@ -169,9 +173,10 @@ std::expected<void, Error> DocumentBuilder::addScalar(const yaml_event_t& event)
   auto& data = document.nodes[*id];
   data.start = static_cast<std::uint32_t>(document.text.size());
   data.length = static_cast<std::uint32_t>(scalar.length);
-  data.style = styleOf(scalar.style);
+  data.style = static_cast<std::uint8_t>(styleOf(scalar.style));
   document.text.append(text(scalar.value), scalar.length);
-  registerAnchor(scalar.anchor, *id, true);
+  const auto anchor = registerAnchor(event, scalar.anchor, *id, true);
+  if (!anchor) return std::unexpected(anchor.error());
   attach(*id, 1);
   return {};
 }
@@ -185,7 +190,9 @@ std::expected<void, Error> DocumentBuilder::openCollection(const yaml_event_t& e
   }
   auto id = newNode(event, kind, tag);
   if (!id) return std::unexpected(id.error());
-  open.push_back({*id, pending.size(), 1, registerAnchor(anchor, *id, false)});
+  const auto registered = registerAnchor(event, anchor, *id, false);
+  if (!registered) return std::unexpected(registered.error());
+  open.push_back({*id, pending.size(), 1, *registered});
   return {};
 }
 
@@ -195,9 +202,13 @@ std::expected<void, Error> DocumentBuilder::closeCollection() {
   auto& data = document.nodes[closing.id];
   data.start = static_cast<std::uint32_t>(document.children.size());
   data.length = static_cast<std::uint32_t>(pending.size() - closing.firstChild);
-  const auto first = pending.begin() + static_cast<std::ptrdiff_t>(closing.firstChild);
-  document.children.insert(document.children.end(), first, pending.end());
-  pending.erase(first, pending.end());
+  // Moved over from the back, so that the pending children's memory goes as theirs comes: a huge
+  // collection is never held twice. They arrive backwards and are turned round in place.
+  while (pending.size() > closing.firstChild) {
+    document.children.push_back(pending.back());
+    pending.pop_back();
+  }
+  std::reverse(document.children.begin() + data.start, document.children.end());
   if (data.kind == NodeKind::mapping) {
     if (auto checked = checkMapping(closing.id); !checked) return checked;
   } else {
@@ -253,29 +264,24 @@ std::expected<void, Error> DocumentBuilder::checkMergeValue(NodeId key, NodeId v
 
 std::expected<void, Error> DocumentBuilder::checkDuplicateKeys(NodeId id) {
   const auto& data = document.data(id);
-  auto duplicate = [&](const Node& earlier, const Node& later) {
-    return util::Fail(atLine(later.Line()) + "mapping key " + util::Quote(later.Value()) +
-                      " already defined at line " + std::to_string(earlier.Line()));
+  auto keyAt = [&](std::uint32_t position) {
+    return document.node(document.child(data, position));
   };
-  std::vector<Node> keys;
-  for (std::size_t i = 0; i < data.length; i += 2) {
+  // The scalar keys met so far, by their position in the mapping, and found by their value.
+  std::vector<std::uint32_t> positions;
+  util::NameIndex seen;
+  auto valueAt = [&](std::size_t i) { return keyAt(positions[i]).Value(); };
+  for (std::uint32_t i = 0; i < data.length; i += 2) {
     // Merge keys count too: two "<<" in one mapping are two entries with the same key.
-    const Node key = document.node(document.child(data, i));
-    if (key.IsScalar()) keys.push_back(key);
-  }
-  if (keys.size() <= kSmallMapping) {
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-      for (std::size_t j = 0; j < i; ++j) {
-        if (keys[j].Value() == keys[i].Value()) return duplicate(keys[j], keys[i]);
-      }
+    const Node key = keyAt(i);
+    if (!key.IsScalar()) continue;
+    if (const auto earlier = seen.Find(key.Value(), positions.size(), valueAt)) {
+      return util::Fail(atLine(key.Line()) + "mapping key " + util::Quote(key.Value()) +
+                        " already defined at line " +
+                        std::to_string(keyAt(positions[*earlier]).Line()));
     }
-    return {};
-  }
-  std::unordered_map<std::string_view, Node> seen;
-  seen.reserve(keys.size());
-  for (const Node& key : keys) {
-    const auto [found, inserted] = seen.emplace(key.Value(), key);
-    if (!inserted) return duplicate(found->second, key);
+    positions.push_back(i);
+    seen.AddLast(positions.size(), valueAt);
   }
   return {};
 }
@@ -288,19 +294,28 @@ std::expected<void, Error> DocumentBuilder::checkAliasing() const {
                     std::to_string(limit) + " nodes");
 }
 
-DocumentBuilder::Anchor* DocumentBuilder::registerAnchor(const yaml_char_t* name, NodeId id,
-                                                         bool complete) {
+std::expected<DocumentBuilder::Anchor*, Error> DocumentBuilder::registerAnchor(
+    const yaml_event_t& event, const yaml_char_t* name, NodeId id, bool complete) {
   if (name == nullptr) return nullptr;
-  Anchor& anchor = anchors[text(name)];
-  anchor = {id, complete, 1};
-  return &anchor;
+  const auto [found, inserted] = anchors.try_emplace(text(name));
+  if (inserted && anchors.size() > kMaxAnchors) {
+    return util::Fail(atLine(lineOf(event)) + "more than " + std::to_string(kMaxAnchors) +
+                      " anchors");
+  }
+  found->second = {id, complete, 1};
+  return &found->second;
 }
 
-std::uint32_t DocumentBuilder::tagIndex(const yaml_char_t* tag) {
+std::expected<std::uint16_t, Error> DocumentBuilder::tagIndex(const yaml_event_t& event,
+                                                              const yaml_char_t* tag) {
   if (tag == nullptr) return 0;
   const auto [found, inserted] =
-      tags.emplace(text(tag), static_cast<std::uint32_t>(document.tags.size()));
-  if (inserted) document.tags.emplace_back(text(tag));
+      tags.emplace(text(tag), static_cast<std::uint16_t>(document.tags.size()));
+  if (!inserted) return found->second;
+  if (tags.size() > kMaxTags) {
+    return util::Fail(atLine(lineOf(event)) + "more than " + std::to_string(kMaxTags) + " tags");
+  }
+  document.tags.emplace_back(text(tag));
   return found->second;
 }
 

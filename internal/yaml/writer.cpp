@@ -8,12 +8,9 @@ constexpr std::string_view kItemPrefix = "    - ";
 
 }  // namespace
 
-void Writer::TextList(std::string_view key, std::span<const std::string> items) {
-  keyLine(key, items.empty());
-  for (const std::string& item : items) {
-    out += kItemPrefix;
-    out += TextItem(item);
-  }
+void Writer::textItem(std::string_view text) {
+  out += kItemPrefix;
+  out += TextItem(text);
 }
 
 void Writer::FlagList(std::string_view key, const std::vector<bool>& items) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iterator>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,8 +13,16 @@ namespace yaml {
 // hyphen, one blank and the item; an empty list as " []" after the colon; no folding, no comments.
 class Writer {
  public:
-  // Appends `key` with a list of texts, each written as TextItem gives it.
-  void TextList(std::string_view key, std::span<const std::string> items);
+  // Appends `key` with a list of texts (a range of what converts to std::string_view), each
+  // written as TextItem gives it.
+  template <typename Texts>
+  void TextList(std::string_view key, const Texts& items) {
+    keyLine(key, std::empty(items));
+    for (const auto& item : items) textItem(item);
+  }
+  void TextList(std::string_view key, std::span<const std::string> items) {
+    TextList<std::span<const std::string>>(key, items);
+  }
   // Appends `key` with a list of flags, each written true or false.
   void FlagList(std::string_view key, const std::vector<bool>& items);
   // The document written so far.
@@ -22,6 +31,7 @@ class Writer {
  private:
   // The key and its colon; " []" and the line feed for an empty list, else the line feed.
   void keyLine(std::string_view key, bool empty);
+  void textItem(std::string_view text);
 
   std::string out;
 };

@@ -20,7 +20,7 @@ std::expected<std::string, util::Error> expandV(const std::string& file) {
   if (!document) return std::unexpected(document.error());
   const auto key = document->Default().Lookup("v");
   if (!key) return std::unexpected(key.error());
-  return ini::Expand(document->Default(), **key);
+  return ini::Expand(document->Default(), *key);
 }
 
 // A chain v -> k1 -> k2 -> ... -> k`length`, the last key holding "end".

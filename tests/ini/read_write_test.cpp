@@ -178,8 +178,8 @@ TEST(ReadWrite, LinesCutAtAnInlineCommentAreWrittenAsReadAndReadBackTheSame) {
     // Every key read from the original reads back with its value, from the same line.
     for (const ini::Section& section : before->Sections()) {
       for (const ini::Key& key : section.Keys()) {
-        const ini::Key* again = reread->FindSection(section.Name())->Find(key.name);
-        ASSERT_NE(again, nullptr) << key.name;
+        const auto again = reread->FindSection(section.Name())->Find(key.name);
+        ASSERT_TRUE(again.has_value()) << key.name;
         EXPECT_EQ(util::Quote(again->value), util::Quote(key.value));
         EXPECT_EQ(util::Quote(again->line), util::Quote(key.line));
       }
@@ -233,7 +233,8 @@ TEST(ReadWrite, WritesEachSetValueInAFormThatReadsBack) {
     EXPECT_EQ(util::Quote(*written), util::Quote(after));
     const auto reread = ini::Read(*written);
     ASSERT_TRUE(reread.has_value()) << reread.error().text;
-    EXPECT_EQ(util::Quote(reread->Default().Keys().at(0).value), util::Quote(value));
+    ASSERT_EQ(reread->Default().Keys().size(), 1u);
+    EXPECT_EQ(util::Quote(reread->Default().Keys()[0].value), util::Quote(value));
   }
 }
 

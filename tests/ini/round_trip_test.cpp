@@ -84,13 +84,14 @@ std::string preferredQuote(std::string_view value) {
 }
 
 // Whether `value` written with `quote` reads back as itself, asked of the reader alone.
-bool readsBackWith(std::string_view quote, const std::string& value) {
-  const auto document = ini::Read("k=" + std::string(quote) + value + std::string(quote) + "\n");
+bool readsBackWith(std::string_view quote, std::string_view value) {
+  const auto document =
+      ini::Read("k=" + std::string(quote) + std::string(value) + std::string(quote) + "\n");
   return document && document->Default().Keys().size() == 1 &&
          document->Default().Keys()[0].value == value;
 }
 
-bool anyFormReadsBack(const std::string& value) {
+bool anyFormReadsBack(std::string_view value) {
   for (const std::string_view quote : {"", "\"", "`", "\"\"\""}) {
     if (readsBackWith(quote, value)) return true;
   }
@@ -170,10 +171,10 @@ std::string randomLine(Generator& generate) {
 }
 
 // Whether some form of the name `name`, on a key line behind `before`, reads back as `name`.
-bool nameReadsBack(const std::string& before, const std::string& name) {
+bool nameReadsBack(const std::string& before, std::string_view name) {
   for (const std::string_view quote : {"", "`", "\"\"\""}) {
     const auto document =
-        ini::Read(before + std::string(quote) + name + std::string(quote) + "=v\n");
+        ini::Read(before + std::string(quote) + std::string(name) + std::string(quote) + "=v\n");
     if (document && !document->Default().Keys().empty() &&
         document->Default().Keys().back().name == name) {
       return true;
@@ -185,8 +186,9 @@ bool nameReadsBack(const std::string& before, const std::string& name) {
 // Whether the document holds a name or value that no form of the writer carries.
 bool holdsUnwritable(const ini::Document& document) {
   for (const ini::Section& section : document.Sections()) {
-    for (const ini::Key& key : section.Keys()) {
-      const bool first = &section == &document.Default() && &key == &section.Keys().front();
+    for (std::size_t i = 0; i < section.Keys().size(); ++i) {
+      const ini::Key key = section.Keys()[i];
+      const bool first = &section == &document.Default() && i == 0;
       if (!anyFormReadsBack(key.value) || !nameReadsBack("x=0\n", key.name) ||
           (first && !nameReadsBack("", key.name))) {
         return true;

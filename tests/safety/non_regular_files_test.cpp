@@ -1,6 +1,7 @@
-// Board files that are no plain regular file: devices, FIFOs, sockets, files mounted on their own
-// and links that the kernel refuses to follow. A set treats each as `printf VALUE > FILE` would,
-// and never replaces it with a regular file.
+// Board files that are no plain regular file: devices, FIFOs, sockets, files mounted on their own,
+// links that the kernel refuses to follow and chains of links longer than any path. A set treats
+// each as `printf VALUE > FILE` would, and never replaces it with a regular file.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -11,15 +12,19 @@
 
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "internal/util/unique_fd.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/mount_namespace.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
@@ -149,13 +154,13 @@ TEST_F(SpecialFilesTest, AFileMountedOnItsOwnIsWrittenInPlace) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
     const std::string file = path(row.file);
-    if (mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-      GTEST_SKIP() << "cannot bind-mount a file here (errno " << errno << ")";
-    }
+    std::optional<testing_support::ScopedMount> mounted(std::in_place, file, file, "", MS_BIND);
+    if (!mounted->Refusal().empty()) GTEST_SKIP() << mounted->Refusal();
     const auto outcome = StartTool(root_.Path(), row.args).WaitAtMost(kHang);
     const std::string content = ReadFile(file);
     // Still mounted: the mount point was written, not replaced.
     EXPECT_EQ(umount2(file.c_str(), 0), 0) << errno;
+    mounted.reset();
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(content.find(row.expected), std::string::npos) << content;
     EXPECT_EQ(ReadFile(file), content);
@@ -230,3 +235,100 @@ TEST_F(SpecialFilesTest, TheKernelsRulesForFollowingLinksHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// Removes the entry `name` of the directory open as `at`, and all under it, at descriptors, since
+// paths below it may be longer than any path the system takes.
+void removeTree(int at, const std::string& name) {
+  const int fd = openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) {
+    DIR* directory = fdopendir(fd);
+    std::vector<std::string> names;
+    while (const dirent* entry = directory != nullptr ? readdir(directory) : nullptr) {
+      const std::string entryName = entry->d_name;
+      if (entryName != "." && entryName != "..") names.push_back(entryName);
+    }
+    for (const std::string& inner : names) removeTree(fd, inner);
+    if (directory != nullptr) closedir(directory);
+  }
+  if (unlinkat(at, name.c_str(), fd >= 0 ? AT_REMOVEDIR : 0) != 0 && fd < 0) {
+    ADD_FAILURE() << "cannot remove " << name;
+  }
+}
+
+// Makes `depth` directories named `name` nested in each other in the directory open as `at`;
+// gives the innermost one open, and its path relative to `at`.
+std::pair<util::UniqueFd, std::string> makeNested(int at, const std::string& name, int depth) {
+  std::string relative;
+  util::UniqueFd current(dup(at));
+  for (int level = 0; level < depth; ++level) {
+    EXPECT_EQ(mkdirat(current.Get(), name.c_str(), 0755), 0);
+    current.Reset(openat(current.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    relative += (relative.empty() ? "" : "/") + name;
+  }
+  return {std::move(current), relative};
+}
+
+// A directory whose tree is removed at descriptors when this goes away, however the test ends.
+class DeepDirectory {
+ public:
+  explicit DeepDirectory(const std::string& path) {
+    EXPECT_EQ(mkdir(path.c_str(), 0755), 0);
+    fd_.Reset(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  }
+  DeepDirectory(const DeepDirectory&) = delete;
+  DeepDirectory& operator=(const DeepDirectory&) = delete;
+  ~DeepDirectory() {
+    for (const std::string& name : entries()) removeTree(fd_.Get(), name);
+  }
+  int Fd() const { return fd_.Get(); }
+
+ private:
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    DIR* directory = fdopendir(dup(fd_.Get()));
+    while (const dirent* entry = directory != nullptr ? readdir(directory) : nullptr) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    if (directory != nullptr) closedir(directory);
+    return names;
+  }
+
+  util::UniqueFd fd_;
+};
+
+}  // namespace
+
+// The state file links into a deep directory, and a link there into a deeper one: each link is
+// within the system's bounds, so the kernel follows both, but the path they join to is longer
+// than any path it takes. The set writes there as a plain write would.
+TEST_F(SpecialFilesTest, LinksWhoseJoinedPathIsLongerThanAnyPathAreFollowed) {
+  constexpr int kDepth = 12;
+  const DeepDirectory deep(path("deep"));
+  const auto [hopDirectory, toHop] = makeNested(deep.Fd(), std::string(250, 'a'), kDepth);
+  const auto [fileDirectory, toFile] =
+      makeNested(hopDirectory.Get(), std::string(250, 'b'), kDepth);
+  const util::UniqueFd file(
+      openat(fileDirectory.Get(), "boot-message", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  ASSERT_TRUE(file.Valid());
+  ASSERT_EQ(write(file.Get(), "false", 5), 5);
+  ASSERT_EQ(symlinkat((toFile + "/boot-message").c_str(), hopDirectory.Get(), "hop"), 0);
+  std::remove(bootMessage().c_str());
+  const std::string toState = "../../deep/" + toHop + "/hop";
+  ASSERT_EQ(symlink(toState.c_str(), bootMessage().c_str()), 0);
+  ASSERT_GT(path("etc/drusk-control/").size() + toState.size() + toFile.size(), PATH_MAX);
+  // What a plain write needs: the kernel resolves the chain.
+  const int opened = open(bootMessage().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(opened, 0);
+  close(opened);
+
+  const auto outcome = setBootMessage();
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(ReadFile(bootMessage()), "true");
+  EXPECT_EQ(typeOf(bootMessage(), false), static_cast<mode_t>(S_IFLNK));
+  char target[PATH_MAX];
+  EXPECT_GT(readlinkat(hopDirectory.Get(), "hop", target, sizeof target), 0);
+}

@@ -164,6 +164,45 @@ TEST(DecodeDruskControl, RefusesDocumentsOfTheWrongShape) {
   }
 }
 
+// A hostile file may hold millions of values of the wrong type: the error lists the first ten by
+// line, in the order found among equal lines, and counts the rest.
+TEST(DecodeDruskControl, ListsTheFirstTypeErrorsAndCountsTheRest) {
+  std::string yaml = "i2c_fast_mode:\n";
+  for (int line = 2; line <= 1001; ++line) yaml += "  - " + std::to_string(line) + "\n";
+  yaml += "pinout: [[a], [b]]\n";
+  const auto record = storage::DecodeDruskControl("custom_pinout: 7\n" + yaml);
+  ASSERT_FALSE(record.has_value());
+  std::string expected =
+      kTypes +
+      "\n  line 1: found number \"7\", expected a sequence as the value of \"custom_pinout\"";
+  for (int line = 3; line <= 11; ++line) {
+    expected += "\n  line " + std::to_string(line) + ": found number \"" +
+                std::to_string(line - 1) +
+                "\", expected true or false as an item of \"i2c_fast_mode\"";
+  }
+  EXPECT_EQ(record.error().text, expected + "\n  and 993 more");
+}
+
+// Aliases may repeat a long text many times over: the lists may hold twice the document's size
+// in text, and 1 MiB more.
+TEST(DecodeDruskControl, AliasesThatWouldMakeTheListsHugeAreRefused) {
+  const std::string text(64 * 1024, 'x');
+  auto document = [&](int aliases) {
+    std::string yaml = "base: &t " + text + "\npinout: [";
+    for (int i = 0; i < aliases; ++i) yaml += "*t, ";
+    return yaml + "*t]\n";
+  };
+  const auto modest = storage::DecodeDruskControl(document(10));
+  ASSERT_TRUE(modest.has_value()) << modest.error().text;
+  EXPECT_EQ(modest->Pinout.size(), 11u);
+  const std::string hostile = document(100);
+  const auto refused = storage::DecodeDruskControl(hostile);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text, "yaml: excessive aliasing: the lists would hold more than " +
+                                      std::to_string(2 * hostile.size() + (1 << 20)) +
+                                      " bytes of text");
+}
+
 TEST(EncodeDruskControl, WritesEachListAsABlockOfItems) {
   const DruskControl record{{"uart3 spi1", "uart3"}, {"uart3", "spi1", ""}, {false, true, false}};
   EXPECT_EQ(storage::EncodeDruskControl(record),

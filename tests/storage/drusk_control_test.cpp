@@ -247,7 +247,7 @@ TEST(DruskControlStorage, GetCustomPortsJoinsTheNonEmptyPortsAndTrims) {
       {{"a b", "c"}, "a b c"},
   };
   for (const Joined& row : rows) {
-    DruskControlStorage store("unused", {{}, row.ports, {}});
+    DruskControlStorage store("unused", {{}, entity::TextList(row.ports), {}});
     EXPECT_EQ(store.GetCustomPorts(), row.joined) << util::QuoteList(row.ports);
   }
 }

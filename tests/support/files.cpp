@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -57,6 +58,17 @@ std::string ListDirectory(const std::string& directory) {
   std::string listing;
   for (const auto& name : names) listing += name + "\n";
   return listing;
+}
+
+void FillFileSystem(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  const std::string block(4096, 'x');
+  while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
+  }
+  std::fputc('x', file);  // fill the last partial page too
+  std::fclose(file);
 }
 
 void CopyExampleBoard(const std::string& root) {

@@ -54,6 +54,9 @@ bool Exists(const std::string& path);
 // The names in `directory`, sorted, without "." and "..".
 std::string ListDirectory(const std::string& directory);
 
+// Writes into `path` until its file system has no room left.
+void FillFileSystem(const std::string& path);
+
 // Copies the example board (boot environment, control and state files) under `root`, with the
 // directory `run` where set commands take their lock, as on a board.
 void CopyExampleBoard(const std::string& root);

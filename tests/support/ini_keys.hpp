@@ -17,9 +17,11 @@ namespace testing_support {
 inline std::vector<std::array<std::string, 3>> IniKeys(const ini::Document& document) {
   std::vector<std::array<std::string, 3>> keys;
   for (const ini::Section& section : document.Sections()) {
-    keys.push_back({"[" + section.Name() + "]", "", ""});
-    for (const ini::Key& key : section.Keys())
-      keys.push_back({section.Name(), key.name, key.value});
+    const std::string name(section.Name());
+    keys.push_back({"[" + name + "]", "", ""});
+    for (const ini::Key& key : section.Keys()) {
+      keys.push_back({name, std::string(key.name), std::string(key.value)});
+    }
   }
   return keys;
 }

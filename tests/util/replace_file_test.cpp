@@ -19,6 +19,7 @@
 
 #include "internal/util/unique_fd.hpp"
 #include "tests/support/files.hpp"
+#include "tests/support/mount_namespace.hpp"
 
 namespace {
 
@@ -459,48 +460,30 @@ TEST_P(ReplaceFileFailure, CreatesNothingForMissingFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, ReplaceFileFailure,
-    testing::Values(StepCase{ReplaceStep::create, "open", "read-only file system"},
+    testing::Values(StepCase{ReplaceStep::create, "open", "no space left on device"},
                     StepCase{ReplaceStep::write, "write", "no space left on device"},
                     StepCase{ReplaceStep::sync, "fsync", "input/output error"},
                     StepCase{ReplaceStep::rename, "rename", "permission denied"}));
 
-// A small tmpfs mounted for one test, where the real conditions of a full or read-only file
-// system can be made.
+// A small tmpfs mounted for one test in a mount namespace of the test's own, where the real
+// conditions of a full or read-only file system can be made.
 class ReplaceFileOnSmallFileSystem : public testing::Test {
  protected:
   void SetUp() override {
-    if (mount("tmpfs", dir_.Path().c_str(), "tmpfs", 0, "size=64k") != 0) {
-      GTEST_SKIP() << "mounting a tmpfs is not permitted here (errno " << errno << ")";
-    }
-    mounted_ = true;
-  }
-  void TearDown() override {
-    if (mounted_) umount2(dir_.Path().c_str(), MNT_DETACH);
+    if (!mount_.Refusal().empty()) GTEST_SKIP() << mount_.Refusal();
   }
   std::string Path(const std::string& name) const { return dir_ / name; }
   const std::string& Directory() const { return dir_.Path(); }
 
  private:
   TempDir dir_;
-  bool mounted_ = false;
+  testing_support::ScopedMount mount_{"tmpfs", dir_.Path(), "tmpfs", 0, "size=64k"};
 };
-
-// Writes into `path` until the file system has no room left.
-void Fill(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  const std::string block(4096, 'x');
-  while (std::fwrite(block.data(), 1, block.size(), file) == block.size()) {
-  }
-  std::fputc('x', file);  // fill the last partial page too
-  std::fclose(file);
-}
 
 TEST_F(ReplaceFileOnSmallFileSystem, FullFileSystemLeavesOldContent) {
   const std::string path = Path("file");
   WriteFile(path, "old\n", 0600);
-  Fill(Path("filler"));
+  testing_support::FillFileSystem(Path("filler"));
   const auto result = Replace(path, std::string(8192, 'n'), 0644);
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error().text, "write " + path + ": no space left on device");

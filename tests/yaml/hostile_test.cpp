@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "internal/yaml/reader.hpp"
 
@@ -107,8 +108,37 @@ TEST(Hostile, MergeChainsAreFollowedWithoutRecursion) {
 }
 
 TEST(Hostile, LongMergeChainsCountAsAliasing) {
-  const std::string input = mergeChain(100000);
+  const std::string input = mergeChain(static_cast<int>(yaml::kMaxAnchors));
   EXPECT_EQ(errorOf(input).substr(0, 35), "yaml: excessive aliasing: the alias");
+}
+
+// Each distinct anchor or tag takes a table entry: a document naming more than the bound fails at
+// the first one beyond it, and a name used again takes no new entry.
+TEST(Hostile, ManyAnchorsAndTagsFailAtTheBound) {
+  struct Row {
+    std::string item;  // "@" stands for a number
+    std::size_t bound;
+    std::string error;
+  };
+  const std::vector<Row> rows = {
+      {"&a@ x", yaml::kMaxAnchors, "more than 10000 anchors"},
+      {"!t@ x", yaml::kMaxTags, "more than 1000 tags"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.item);
+    auto items = [&](std::size_t count) {
+      std::string input = "list:\n";
+      for (std::size_t i = 0; i < count; ++i) {
+        std::string item = row.item;
+        input += "- " + item.replace(item.find('@'), 1, std::to_string(i)) + "\n";
+      }
+      // The same names once more.
+      return input + input.substr(6);
+    };
+    EXPECT_EQ(errorOf(items(row.bound)), "no error");
+    EXPECT_EQ(errorOf(items(row.bound + 1)),
+              "yaml: line " + std::to_string(row.bound + 2) + ": " + row.error);
+  }
 }
 
 TEST(Hostile, LargeListIsRead) {

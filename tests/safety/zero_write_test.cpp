@@ -1,0 +1,44 @@
+// A file system or device that answers a write with 0 (no byte taken, no error): a set fails with
+// an error instead of trying again for ever, and the file keeps its old content.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/fatal.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/process.hpp"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+// take-nothing's status where the system cannot filter system calls.
+constexpr int kCannotFilter = 77;
+
+TEST(ZeroWriteTest, AWriteThatTakesNothingFailsTheSet) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers tell readable memory by writing it to a pipe, which would take "
+                  "nothing";
+#endif
+  if (testing_support::UnderEmulator()) GTEST_SKIP() << "the emulator filters no system calls";
+  TempDir root;
+  testing_support::CopyExampleBoard(root.Path());
+  const std::string file = root / "etc/drusk-control/drusk-boot-message";
+  const std::string before = ReadFile(file);
+  const auto outcome =
+      testing_support::StartProcess(DRUSK_TAKE_NOTHING_EXE,
+                                    {DRUSK_ROOTED_EXE, root.Path(), "set-boot-message", "true"})
+          .WaitAtMost(testing_support::kHang);
+  if (outcome.status == kCannotFilter) GTEST_SKIP() << "system calls cannot be filtered here";
+  EXPECT_EQ(testing_support::FatalMessage(outcome.err),
+            "При выполнении команды set-boot-message произошла ошибка: write " + file +
+                ": input/output error");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_EQ(testing_support::ListDirectory(root / "etc/drusk-control"),
+            testing_support::ListDirectory(std::string(DRUSK_SOURCE_DIR) +
+                                           "/examples/board/etc/drusk-control"));
+}
+
+}  // namespace

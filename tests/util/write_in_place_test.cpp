@@ -1,0 +1,267 @@
+// Writing a regular file in place, where it cannot be replaced: what each step leaves behind when
+// the process stops there (a kill; a power cut leaves the state of this step or of an earlier
+// one since the last sync), and what a failing step leaves once the old content is put back.
+#include "internal/util/write_in_place.hpp"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "internal/util/unique_fd.hpp"
+#include "tests/support/files.hpp"
+#include "tests/support/mount_namespace.hpp"
+#include "tests/support/process.hpp"
+#include "tests/support/zero_writes.hpp"
+
+namespace {
+
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using util::InPlaceFault;
+using util::InPlaceStep;
+
+// A file's content before and after the write.
+struct Change {
+  std::string name;
+  std::string before;
+  std::string after;
+};
+
+// A key's value gets shorter, longer, or changes one byte.
+const Change kShorter{"shorter", "a=1\nconsole=serial\nb=2\n", "a=1\nconsole=tty\nb=2\n"};
+const Change kLonger{"longer", "a=1\nconsole=tty\nb=2\n", "a=1\nconsole=serial\nb=2\n"};
+const Change kSameSize{"same size", "loglevel=4\n", "loglevel=7\n"};
+
+// What the file holds when the process stops at `step` of the write of `change`.
+struct CutPoint {
+  const Change& change;
+  InPlaceStep step;
+  std::string left;
+};
+
+std::string stepName(InPlaceStep step) {
+  switch (step) {
+    case InPlaceStep::reserve:
+      return "reserve";
+    case InPlaceStep::write:
+      return "write";
+    case InPlaceStep::cut:
+      return "cut";
+    case InPlaceStep::sync:
+      return "sync";
+    default:
+      return "none";
+  }
+}
+
+// Writes `change.after` over `path`, which holds `change.before`, with `fault`; the reader shows
+// the old content unless `unreadable`.
+std::expected<void, util::Error> writeWith(const std::string& path, const Change& change,
+                                           InPlaceFault fault, bool unreadable = false) {
+  WriteFile(path, change.before);
+  const util::UniqueFd reader(unreadable ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return util::WriteInPlace(AT_FDCWD, path, path, change.after,
+                            {.reader = reader.Get(), .fault = fault});
+}
+
+void expectCutPoints(const std::string& path, const std::vector<CutPoint>& cutPoints) {
+  for (const auto& [change, step, left] : cutPoints) {
+    SCOPED_TRACE(change.name + ", stopped at " + stepName(step));
+    EXPECT_FALSE(writeWith(path, change, {step, true}).has_value());
+    EXPECT_EQ(ReadFile(path), left);
+  }
+}
+
+// Where fallocate reserves the room, the file holds its old content until the write itself.
+TEST(WriteInPlace, EachStepLeavesADocumentedState) {
+  TempDir dir;
+  expectCutPoints(
+      dir / "file",
+      {
+          {kShorter, InPlaceStep::reserve, kShorter.before},
+          // The changed bytes "tty\nb=2\n" from the first that differs: half of them written.
+          {kShorter, InPlaceStep::write, "a=1\nconsole=tty\nal\nb=2\n"},
+          // All written, not yet cut: the old content's last bytes follow the new content.
+          {kShorter, InPlaceStep::cut, "a=1\nconsole=tty\nb=2\n=2\n"},
+          {kShorter, InPlaceStep::sync, kShorter.after},
+          {kLonger, InPlaceStep::reserve, kLonger.before},
+          {kLonger, InPlaceStep::write, "a=1\nconsole=seria=2\n"},
+          {kLonger, InPlaceStep::cut, kLonger.after},
+          {kLonger, InPlaceStep::sync, kLonger.after},
+          // One changed byte is written whole or not at all.
+          {kSameSize, InPlaceStep::write, kSameSize.before},
+          {kSameSize, InPlaceStep::cut, kSameSize.after},
+      });
+}
+
+// A failing step puts the old content back, and the error names the step and the system's reason.
+TEST(WriteInPlace, AFailedStepLeavesTheOldContent) {
+  struct Row {
+    const Change& change;
+    InPlaceStep step;
+    std::string error;  // "@" stands for the path
+  };
+  const std::vector<Row> rows = {
+      {kLonger, InPlaceStep::reserve, "fallocate @: no space left on device"},
+      {kLonger, InPlaceStep::write, "write @: input/output error"},
+      {kShorter, InPlaceStep::write, "write @: input/output error"},
+      {kShorter, InPlaceStep::cut, "ftruncate @: input/output error"},
+      {kShorter, InPlaceStep::sync, "fsync @: input/output error"},
+      {kSameSize, InPlaceStep::sync, "fsync @: input/output error"},
+  };
+  TempDir dir;
+  const std::string path = dir / "file";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change.name + ", failing at " + stepName(row.step));
+    const auto result = writeWith(path, row.change, {row.step, false});
+    ASSERT_FALSE(result.has_value());
+    std::string error = row.error;
+    EXPECT_EQ(result.error().text, error.replace(error.find('@'), 1, path));
+    EXPECT_EQ(ReadFile(path), row.change.before);
+  }
+}
+
+// Without its old content (a file this process may not read), a failed write cannot be undone:
+// the error says so, unless it came before any byte changed.
+TEST(WriteInPlace, WithoutTheOldContentAFailureAfterTheReservationSaysSo) {
+  TempDir dir;
+  const std::string path = dir / "file";
+  auto result = writeWith(path, kLonger, {InPlaceStep::reserve, false}, true);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text, "fallocate " + path + ": no space left on device");
+  EXPECT_EQ(ReadFile(path), kLonger.before);
+
+  result = writeWith(path, kLonger, {InPlaceStep::sync, false}, true);
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text, "fsync " + path + ": input/output error (" + path +
+                                     " may hold a mix of its old and new content)");
+}
+
+TEST(WriteInPlace, WritesTheWholeContentOverAnyOld) {
+  const std::vector<Change> changes = {
+      kShorter,
+      kLonger,
+      kSameSize,
+      {"emptied", "a=1\n", ""},
+      {"filled", "", "a=1\n"},
+      {"large", std::string(100000, 'a'), std::string(300000, 'b')},
+  };
+  TempDir dir;
+  const std::string path = dir / "file";
+  for (const Change& change : changes) {
+    for (const bool unreadable : {false, true}) {
+      SCOPED_TRACE(change.name + (unreadable ? ", old content unknown" : ""));
+      ASSERT_TRUE(writeWith(path, change, {}, unreadable).has_value());
+      EXPECT_EQ(ReadFile(path), change.after);
+    }
+  }
+}
+
+// A file system without fallocate (ramfs): the new tail is written past the old end first, which
+// claims the room; a failure there only needs the file cut back to its old length.
+class WriteInPlaceWithoutFallocate : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!ramfs_.Refusal().empty()) GTEST_SKIP() << ramfs_.Refusal();
+  }
+  std::string path() const { return dir_ / "file"; }
+
+ private:
+  TempDir dir_;
+  testing_support::ScopedMount ramfs_{"ramfs", dir_.Path(), "ramfs", 0};
+};
+
+TEST_F(WriteInPlaceWithoutFallocate, EachStepLeavesADocumentedState) {
+  expectCutPoints(path(), {
+                              // Half of the new tail "=2\n" past the old end.
+                              {kLonger, InPlaceStep::reserve, kLonger.before + "="},
+                              {kLonger, InPlaceStep::write, "a=1\nconsole=serib=2\n=2\n"},
+                              {kLonger, InPlaceStep::cut, kLonger.after},
+                              {kShorter, InPlaceStep::reserve, kShorter.before},
+                              {kShorter, InPlaceStep::cut, "a=1\nconsole=tty\nb=2\n=2\n"},
+                          });
+}
+
+TEST_F(WriteInPlaceWithoutFallocate, AFailureWhileReservingLeavesTheOldContent) {
+  const auto result = writeWith(path(), kLonger, {InPlaceStep::reserve, false});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text, "write " + path() + ": no space left on device");
+  EXPECT_EQ(ReadFile(path()), kLonger.before);
+  ASSERT_TRUE(writeWith(path(), kLonger, {}).has_value());
+  EXPECT_EQ(ReadFile(path()), kLonger.after);
+}
+
+// Where the file system is full, nothing of the file changes: the old way cut it to nothing first.
+TEST(WriteInPlace, AFullFileSystemFailsBeforeAnyByteChanges) {
+  TempDir dir;
+  const testing_support::ScopedMount small("tmpfs", dir.Path(), "tmpfs", 0, "size=64k");
+  if (!small.Refusal().empty()) GTEST_SKIP() << small.Refusal();
+  const std::string path = dir / "file";
+  const std::string before = "a=1\n" + std::string(4000, '#') + "\n";
+  WriteFile(path, before);
+  testing_support::FillFileSystem(dir / "filler");
+  const util::UniqueFd reader(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const auto result = util::WriteInPlace(AT_FDCWD, path, path, "a=2\n" + std::string(8000, '#'),
+                                         {.reader = reader.Get()});
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().text, "fallocate " + path + ": no space left on device");
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+// A pseudo-file tells a size that says nothing of its content; it is written as a plain write
+// would write it, from the start.
+TEST(WriteInPlace, APseudoFileIsWrittenThePlainWay) {
+  const std::string path = "/proc/self/comm";
+  const util::UniqueFd reader(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(reader.Valid());
+  const std::string before = ReadFile(path);
+  ASSERT_TRUE(
+      util::WriteInPlace(AT_FDCWD, path, path, "renamed", {.reader = reader.Get()}).has_value());
+  EXPECT_EQ(ReadFile(path), "renamed\n");
+  util::WriteInPlace(AT_FDCWD, path, path, before.substr(0, before.size() - 1));
+}
+
+// A write that the system answers with 0 (no byte taken, no error) fails instead of trying again
+// for ever. The child process that meets such writes reports what it got in its exit status.
+TEST(WriteInPlace, AWriteThatTakesNothingFails) {
+  if (testing_support::UnderEmulator()) GTEST_SKIP() << "the emulator filters no system calls";
+  TempDir dir;
+  const std::string path = dir / "file";
+  WriteFile(path, kLonger.before);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!testing_support::MakeWritesTakeNothing()) _exit(77);
+    const int reader = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const auto result = util::WriteInPlace(AT_FDCWD, path, path, kLonger.after, {.reader = reader});
+    _exit(result.has_value()                                                ? 1
+          : result.error().text == "write " + path + ": input/output error" ? 0
+                                                                            : 2);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + testing_support::kHang;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      FAIL() << "the write went on for ever";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "system calls cannot be filtered here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile(path), kLonger.before);
+}
+
+}  // namespace
