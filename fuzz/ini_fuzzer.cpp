@@ -31,7 +31,7 @@ std::vector<std::array<std::string, 3>> keptLines(const ini::Document& document)
       const bool opensWithMark = std::ranges::any_of(
           ini::kByteOrderMarks, [&](std::string_view mark) { return key.line.starts_with(mark); });
       if (key.line.empty() || opensWithMark || key.autoNumbered) continue;
-      lines.push_back({section.Name(), key.name, key.line});
+      lines.push_back({std::string(section.Name()), std::string(key.name), std::string(key.line)});
     }
   }
   return lines;
