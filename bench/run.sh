@@ -16,9 +16,8 @@ cmake --build "$build" --target drusk-control drusk-control-rooted lower-bound p
 # The program as the package installs it: stripped of symbols and of the compilers' notes.
 installed=$(mktemp -d)
 trap 'rm -rf "$installed"' EXIT
-strip --strip-all --remove-section=.comment --remove-section=.note -o "$installed/drusk-control" \
-  "$build/drusk-control"
+cmake --install "$build" --component program --strip --prefix "$installed" >/dev/null
 
-python3 bench/whole_process.py --tool "$installed/drusk-control" \
+python3 bench/whole_process.py --tool "$installed/bin/drusk-control" \
   --rooted "$build/tests/drusk-control-rooted" --lower-bound "$build/bench/lower-bound" \
   --peak-rss "$build/bench/peak-rss" "$@"

@@ -31,5 +31,6 @@ if(CMAKE_STRIP)
         COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
                 \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/drusk-control\"
         COMMAND_ERROR_IS_FATAL ANY)
-    endif()")
+    endif()"
+    COMPONENT program)
 endif()

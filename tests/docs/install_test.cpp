@@ -127,9 +127,7 @@ TEST_F(InstallTest, ManFindsTheMenusPage) {
 
 TEST_F(InstallTest, TheMenuIsInstalledBesideTheProgram) {
   const std::string menu = staged_->Path() + "/usr/bin/drusk-config";
-  struct stat status {};
-  ASSERT_EQ(stat(menu.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0755u);
+  EXPECT_EQ(testing_support::StatusOf(menu).st_mode & 07777, 0755u);
   EXPECT_EQ(ReadFile(menu), ReadFile(std::string(DRUSK_SOURCE_DIR) + "/menu/drusk-config"));
 }
 

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/board_test.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/hostile_files.hpp"
@@ -30,12 +31,8 @@ const std::string kStateFailure = "При выполнении команды ge
 const std::string kControlFailure = "Ошибка при создании хранилища druskControlStorage: ";
 const std::string kEnvFailure = "Ошибка при создании хранилища druskEnvStorage: ";
 
-class EndlessInputTest : public testing::Test {
+class EndlessInputTest : public testing_support::BoardTest {
  protected:
-  EndlessInputTest() { testing_support::CopyExampleBoard(root_.Path()); }
-
-  std::string path(const std::string& relative) const { return root_ / relative; }
-
   // Puts a symbolic link to `target` in place of the board file `relative`.
   void linkTo(const std::string& relative, const std::string& target) const {
     ASSERT_EQ(std::remove(path(relative).c_str()), 0);
@@ -54,8 +51,6 @@ class EndlessInputTest : public testing::Test {
     EXPECT_EQ(FatalMessage(outcome.err), message);
     EXPECT_EQ(outcome.status, 1);
   }
-
-  testing_support::TempDir root_;
 };
 
 TEST_F(EndlessInputTest, AFileBoundToDevZeroIsRefusedAtItsBound) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/board_test.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/mount_namespace.hpp"
@@ -27,22 +28,18 @@ using testing_support::WriteFile;
 
 constexpr unsigned long kBind = MS_BIND;
 
-class InPlaceTest : public testing::Test {
+class InPlaceTest : public testing_support::BoardTest {
  protected:
-  InPlaceTest() {
-    testing_support::CopyExampleBoard(root_.Path());
-    bootListing_ = ListDirectory(boot());
-  }
+  InPlaceTest() : bootListing_(ListDirectory(boot())) {}
 
-  std::string boot() const { return root_ / "boot"; }
-  std::string env() const { return root_ / "boot/druskEnv.txt"; }
+  std::string boot() const { return path("boot"); }
+  std::string env() const { return path("boot/druskEnv.txt"); }
   testing_support::Outcome run(const std::vector<std::string>& args) const {
     return StartTool(root_.Path(), args).WaitAtMost(kHang);
   }
 
-  TempDir root_;
   std::string bootListing_;  // no temporary file may stay beside the board's files
-  TempDir elsewhere_;  // where a file mounted over the board's lives
+  TempDir elsewhere_;        // where a file mounted over the board's lives
 };
 
 // The boot environment file lives on a small file system with no room left and is mounted over

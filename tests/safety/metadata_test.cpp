@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/board_test.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
@@ -68,20 +69,9 @@ std::optional<std::string> attribute(const std::string& path, const std::string&
   return std::string(value, static_cast<std::size_t>(size));
 }
 
-struct stat statusOf(const std::string& path) {
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status;
-}
-
-class MetadataTest : public testing::Test {
+class MetadataTest : public testing_support::BoardTest {
  protected:
-  MetadataTest() { testing_support::CopyExampleBoard(root_.Path()); }
-
-  std::string path(const std::string& relative) const { return root_ / relative; }
   std::string bootMessage() const { return path("etc/drusk-control/drusk-boot-message"); }
-
-  testing_support::TempDir root_;
 };
 
 TEST_F(MetadataTest, ExtendedAttributesAndAnAccessAclAreKept) {
@@ -97,7 +87,7 @@ TEST_F(MetadataTest, ExtendedAttributesAndAnAccessAclAreKept) {
   }
   std::vector<std::string> before;
   for (const auto& [name, value] : attributes) before.push_back(*attribute(bootMessage(), name));
-  const mode_t mode = statusOf(bootMessage()).st_mode;
+  const mode_t mode = testing_support::StatusOf(bootMessage()).st_mode;
 
   const auto outcome = RunTool(root_.Path(), {"set-boot-message", "true"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
@@ -105,7 +95,7 @@ TEST_F(MetadataTest, ExtendedAttributesAndAnAccessAclAreKept) {
   for (std::size_t i = 0; i < attributes.size(); ++i) {
     EXPECT_EQ(attribute(bootMessage(), attributes[i].first), before[i]) << attributes[i].first;
   }
-  EXPECT_EQ(statusOf(bootMessage()).st_mode, mode);
+  EXPECT_EQ(testing_support::StatusOf(bootMessage()).st_mode, mode);
 }
 
 TEST_F(MetadataTest, ADirectorysDefaultAclIsNotGivenToAFileThatHadNone) {
@@ -114,12 +104,12 @@ TEST_F(MetadataTest, ADirectorysDefaultAclIsNotGivenToAFileThatHadNone) {
   if (setxattr(directory.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
     GTEST_SKIP() << "cannot set a default ACL here (errno " << errno << ")";
   }
-  const mode_t mode = statusOf(bootMessage()).st_mode;
+  const mode_t mode = testing_support::StatusOf(bootMessage()).st_mode;
   const auto outcome = RunTool(root_.Path(), {"set-boot-message", "true"});
   EXPECT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(ReadFile(bootMessage()), "true");
   EXPECT_EQ(attribute(bootMessage(), "system.posix_acl_access"), std::nullopt);
-  EXPECT_EQ(statusOf(bootMessage()).st_mode, mode);
+  EXPECT_EQ(testing_support::StatusOf(bootMessage()).st_mode, mode);
 }
 
 // Without CAP_CHOWN root cannot give the new file another user's ownership: the set fails and the
@@ -136,8 +126,8 @@ TEST_F(MetadataTest, AFileThatCannotKeepItsOwnerIsLeftAlone) {
                 ": operation not permitted");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(ReadFile(bootMessage()), "false");
-  EXPECT_EQ(statusOf(bootMessage()).st_uid, 1234u);
-  EXPECT_EQ(statusOf(bootMessage()).st_gid, 1234u);
+  EXPECT_EQ(testing_support::StatusOf(bootMessage()).st_uid, 1234u);
+  EXPECT_EQ(testing_support::StatusOf(bootMessage()).st_gid, 1234u);
   EXPECT_EQ(ListDirectory(path("etc/drusk-control")), listing);
 }
 

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "internal/util/unique_fd.hpp"
+#include "tests/support/board_test.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/mount_namespace.hpp"
@@ -62,17 +63,12 @@ class BoundSocket {
   bool bound_ = false;
 };
 
-class SpecialFilesTest : public testing::Test {
+class SpecialFilesTest : public testing_support::BoardTest {
  protected:
-  SpecialFilesTest() { testing_support::CopyExampleBoard(root_.Path()); }
-
-  std::string path(const std::string& relative) const { return root_ / relative; }
   std::string bootMessage() const { return path("etc/drusk-control/drusk-boot-message"); }
   testing_support::Outcome setBootMessage() const {
     return StartTool(root_.Path(), {"set-boot-message", "true"}).WaitAtMost(kHang);
   }
-
-  TempDir root_;
 };
 
 // A state file that is, or links to, a device node (this one works as /dev/null does) or a FIFO

@@ -21,6 +21,7 @@
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
 #include "internal/util/run_lock.hpp"
+#include "tests/support/board_test.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
@@ -92,10 +93,9 @@ class ForeignFlock {
 };
 
 // The example board with a control file long enough for one run per custom port.
-class RunLockTest : public testing::Test {
+class RunLockTest : public testing_support::BoardTest {
  protected:
   RunLockTest() {
-    testing_support::CopyExampleBoard(root_.Path());
     std::string control = "pinout:\n    - uart3 spi1\ncustom_pinout:\n";
     for (int port = 1; port <= kCustomPorts; ++port) control += "    - old\n";
     control += "i2c_fast_mode:\n";
@@ -104,7 +104,6 @@ class RunLockTest : public testing::Test {
     testing_support::WriteFile(controlPath(), control);
   }
 
-  std::string path(const std::string& relative) const { return root_ / relative; }
   std::string controlDirectory() const { return path("etc/drusk-control"); }
   std::string controlPath() const { return path("etc/drusk-control/drusk-control.yml"); }
   std::string lockPath() const { return path("run/drusk-control.lock"); }
@@ -126,8 +125,6 @@ class RunLockTest : public testing::Test {
     }
     return bytes;
   }
-
-  testing_support::TempDir root_;
 };
 
 TEST_F(RunLockTest, ConcurrentRunsKeepEveryChange) {
@@ -244,8 +241,7 @@ TEST_F(RunLockTest, TheLockFileIsCreatedBySetsAloneAndOnlyItsOwnerMayOpenIt) {
   ASSERT_EQ(RunTool(root_.Path(), {"--help"}).status, 0);
   EXPECT_FALSE(testing_support::Exists(lockPath()));
   ASSERT_EQ(RunTool(root_.Path(), {"set-console", "ttyS2"}).status, 0);
-  struct stat status {};
-  ASSERT_EQ(lstat(lockPath().c_str(), &status), 0);
+  const struct stat status = testing_support::LinkStatusOf(lockPath());
   EXPECT_TRUE(S_ISREG(status.st_mode));
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   EXPECT_EQ(status.st_uid, geteuid());
@@ -265,8 +261,7 @@ TEST_F(RunLockTest, ALockFileThatOthersCouldOpenIsReplacedAndTheirHoldStallsNoth
   close(theirs);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  struct stat status {};
-  ASSERT_EQ(lstat(lockPath().c_str(), &status), 0);
+  const struct stat status = testing_support::LinkStatusOf(lockPath());
   EXPECT_NE(status.st_ino, old.st_ino);
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   EXPECT_EQ(ListDirectory(path("run")), "drusk-control.lock\n");

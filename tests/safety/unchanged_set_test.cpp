@@ -35,9 +35,7 @@ std::map<std::string, Identity> identities(const std::string& root) {
     for (std::size_t start = 0, end; (end = listing.find('\n', start)) != std::string::npos;
          start = end + 1) {
       const std::string path = directory + "/" + listing.substr(start, end - start);
-      struct stat status {};
-      EXPECT_EQ(lstat((root + "/" + path).c_str(), &status), 0) << path;
-      files[path] = testing_support::IdentityOf(status);
+      files[path] = testing_support::IdentityOf(testing_support::LinkStatusOf(root + "/" + path));
     }
   }
   return files;

@@ -365,9 +365,7 @@ TEST(DruskControlStorage, AMissingFileIsCreatedWithMode0666LessTheUmask) {
   const mode_t mask = umask(022);
   ASSERT_TRUE(store.SetI2CFastMode(1, true).has_value());
   umask(mask);
-  struct stat status {};
-  ASSERT_EQ(stat((dir / "drusk-control.yml").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0644u);
+  EXPECT_EQ(testing_support::StatusOf(dir / "drusk-control.yml").st_mode & 0777, 0644u);
 }
 
 }  // namespace

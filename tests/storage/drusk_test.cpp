@@ -118,8 +118,7 @@ TEST_F(DruskStorageTest, WriteKeepsModeAndOwner) {
     ASSERT_EQ(chown(PinoutPath().c_str(), 65534, 65534), 0);
   }
   ASSERT_TRUE(store.WritePinout("2").has_value());
-  struct stat status {};
-  ASSERT_EQ(stat(PinoutPath().c_str(), &status), 0);
+  const struct stat status = testing_support::StatusOf(PinoutPath());
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   if (root) {
     EXPECT_EQ(status.st_uid, 65534u);
@@ -171,9 +170,7 @@ TEST_F(DruskStorageTest, SymbolicLinkIsFollowedAndKept) {
   WriteFile(dir / "etc/drusk-control/other", "");
   ASSERT_EQ(symlink("../../data/pinout", PinoutPath().c_str()), 0);
   ASSERT_TRUE(store.WritePinout("custom").has_value());
-  struct stat status {};
-  ASSERT_EQ(lstat(PinoutPath().c_str(), &status), 0);
-  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_TRUE(S_ISLNK(testing_support::LinkStatusOf(PinoutPath()).st_mode));
   EXPECT_EQ(ReadFile(dir / "data/pinout"), "custom");
   EXPECT_EQ(store.ReadPinout().value_or("failed"), "custom");
   EXPECT_EQ(ListDirectory(dir / "data"), "pinout\n");

@@ -24,6 +24,12 @@ inline Identity IdentityOf(const struct stat& status) {
   return {status.st_ino, status.st_mtim.tv_sec * 1'000'000'000LL + status.st_mtim.tv_nsec};
 }
 
+// The status of `path`, links followed; fails the test when there is none.
+struct stat StatusOf(const std::string& path);
+
+// The status of `path` itself, a link not followed; fails the test when there is none.
+struct stat LinkStatusOf(const std::string& path);
+
 // The most that a test reads of one file: far more than any test writes.
 inline constexpr std::size_t kMaxTestFileBytes = std::size_t{1} << 30;
 

@@ -16,18 +16,27 @@ namespace testing_support {
 
 namespace {
 
-std::vector<std::string> withRoot(const std::string& root, const std::vector<std::string>& args) {
-  std::vector<std::string> all{root};
-  all.insert(all.end(), args.begin(), args.end());
-  return all;
-}
-
-// The words that start `executable`, a program of this build: first the emulator's words from
-// CMAKE_CROSSCOMPILING_EMULATOR, none in a native build.
-std::vector<std::string> builtProgramCommand(const std::string& executable) {
+// The words that run `executable`, a program of this build, with `args`: first the emulator's
+// words from CMAKE_CROSSCOMPILING_EMULATOR, none in a native build.
+std::vector<std::string> builtProgramCommand(const std::string& executable,
+                                             const std::vector<std::string>& args = {}) {
   std::vector<std::string> command{DRUSK_EMULATOR};
   command.push_back(executable);
+  command.insert(command.end(), args.begin(), args.end());
   return command;
+}
+
+// The words that run drusk-control on the board under `root` with `args`.
+std::vector<std::string> toolCommand(const std::string& root,
+                                     const std::vector<std::string>& args = {}) {
+  std::vector<std::string> rootAndArgs{root};
+  rootAndArgs.insert(rootAndArgs.end(), args.begin(), args.end());
+  return builtProgramCommand(DRUSK_ROOTED_EXE, rootAndArgs);
+}
+
+StartedProcess startCommand(const std::vector<std::string>& command,
+                            const Inheritance& inheritance = {}) {
+  return StartProcess(command.front(), {command.begin() + 1, command.end()}, inheritance);
 }
 
 // `words` as one shell command line, each word in single quotes.
@@ -145,14 +154,12 @@ Outcome RunProcess(const std::string& executable, const std::vector<std::string>
 StartedProcess StartBuiltProgram(const std::string& executable,
                                  const std::vector<std::string>& args,
                                  const Inheritance& inheritance) {
-  std::vector<std::string> command = builtProgramCommand(executable);
-  command.insert(command.end(), args.begin(), args.end());
-  return StartProcess(command.front(), {command.begin() + 1, command.end()}, inheritance);
+  return startCommand(builtProgramCommand(executable, args), inheritance);
 }
 
 StartedProcess StartTool(const std::string& root, const std::vector<std::string>& args,
                          const Inheritance& inheritance) {
-  return StartBuiltProgram(DRUSK_ROOTED_EXE, withRoot(root, args), inheritance);
+  return startCommand(toolCommand(root, args), inheritance);
 }
 
 Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::string>& args) {
@@ -160,9 +167,7 @@ Outcome RunBuiltProgram(const std::string& executable, const std::vector<std::st
 }
 
 void WriteToolScript(const std::string& path, const std::string& root) {
-  std::vector<std::string> command = builtProgramCommand(DRUSK_ROOTED_EXE);
-  command.push_back(root);
-  WriteFile(path, "#!/bin/sh\nexec " + shellCommandLine(command) + " \"$@\"\n", 0755);
+  WriteFile(path, "#!/bin/sh\nexec " + shellCommandLine(toolCommand(root)) + " \"$@\"\n", 0755);
 }
 
 bool UnderEmulator() {
@@ -170,16 +175,14 @@ bool UnderEmulator() {
 }
 
 Outcome RunTool(const std::string& root, const std::vector<std::string>& args) {
-  return RunBuiltProgram(DRUSK_ROOTED_EXE, withRoot(root, args));
+  return StartTool(root, args).Wait();
 }
 
 Outcome RunToolThrough(const std::vector<std::string>& wrapper, const std::string& root,
                        const std::vector<std::string>& args) {
   std::vector<std::string> command = wrapper;
-  for (std::string& word : builtProgramCommand(DRUSK_ROOTED_EXE))
-    command.push_back(std::move(word));
-  for (std::string& word : withRoot(root, args)) command.push_back(std::move(word));
-  return RunProcess(command.front(), {command.begin() + 1, command.end()});
+  for (std::string& word : toolCommand(root, args)) command.push_back(std::move(word));
+  return startCommand(command).Wait();
 }
 
 }  // namespace testing_support

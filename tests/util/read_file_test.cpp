@@ -88,9 +88,7 @@ TEST(ReadFile, APseudoFileIsReadWhole) {
     usleep(1000);
     content = util::ReadFile(path, 1 << 20).value_or("");
   }
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0);
-  EXPECT_EQ(status.st_size, 0);
+  EXPECT_EQ(testing_support::StatusOf(path).st_size, 0);
   EXPECT_EQ(content, expected);
   EXPECT_EQ(errorOf(util::ReadFile(path, 9000)),
             "read " + path + ": file too large (more than 9000 bytes)");

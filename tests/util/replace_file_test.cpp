@@ -26,6 +26,7 @@ namespace {
 using testing_support::Exists;
 using testing_support::ListDirectory;
 using testing_support::ReadFile;
+using testing_support::StatusOf;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using util::ReplaceStep;
@@ -44,19 +45,12 @@ std::expected<void, util::Error> Replace(const std::string& path, std::string_vi
   return util::ReplaceFile(path, content, newFileMode, kMarker, injectedFailure);
 }
 
-struct stat StatOf(const std::string& path) {
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
-  return status;
-}
-
 mode_t ModeOf(const std::string& path) {
-  return StatOf(path).st_mode & 07777;
+  return StatusOf(path).st_mode & 07777;
 }
 
 bool IsLink(const std::string& path) {
-  struct stat status {};
-  return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+  return S_ISLNK(testing_support::LinkStatusOf(path).st_mode);
 }
 
 void MakeLink(const std::string& target, const std::string& link) {
@@ -96,7 +90,7 @@ TEST(ReplaceFile, ReplacesTheWholeContent) {
 }
 
 testing_support::Identity IdentityOf(const std::string& path) {
-  return testing_support::IdentityOf(StatOf(path));
+  return testing_support::IdentityOf(StatusOf(path));
 }
 
 TEST(ReplaceFile, WritesNothingWhenTheContentIsAlreadyThere) {
@@ -140,7 +134,7 @@ TEST(ReplaceFile, KeepsOwnerOfExistingFile) {
   WriteFile(path, "old", 0640);
   ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
   ASSERT_TRUE(Replace(path, "new", 0644).has_value());
-  const struct stat status = StatOf(path);
+  const struct stat status = StatusOf(path);
   EXPECT_EQ(status.st_uid, 65534u);
   EXPECT_EQ(status.st_gid, 65534u);
   EXPECT_EQ(status.st_mode & 07777, 0640u);
@@ -406,10 +400,10 @@ TEST(ReplaceFile, AFileThatCannotBeRenamedOverIsWrittenInPlace) {
   TempDir dir;
   const std::string path = dir / "file";
   WriteFile(path, "old content\n", 0640);
-  const ino_t inode = StatOf(path).st_ino;
+  const ino_t inode = StatusOf(path).st_ino;
   ASSERT_TRUE(Replace(path, "new", 0644, ReplaceStep::renameAcrossDevices).has_value());
   EXPECT_EQ(ReadFile(path), "new");
-  EXPECT_EQ(StatOf(path).st_ino, inode);
+  EXPECT_EQ(StatusOf(path).st_ino, inode);
   EXPECT_EQ(ModeOf(path), 0640u);
   EXPECT_EQ(ListDirectory(dir.Path()), "file\n");
 }
@@ -447,7 +441,7 @@ TEST(ReplaceFile, ARefusedChownFailsUnlessTheOwnerIsRightAnyway) {
       EXPECT_EQ(result.error().text, "chown " + path + ": operation not permitted");
     }
     EXPECT_EQ(ReadFile(path), row.replaced ? "new" : "old") << row.owner;
-    EXPECT_EQ(StatOf(path).st_uid, row.owner);
+    EXPECT_EQ(StatusOf(path).st_uid, row.owner);
     EXPECT_EQ(ListDirectory(dir.Path()), "file\n");
   }
 }
