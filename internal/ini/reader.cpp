@@ -35,7 +35,7 @@ std::string_view withoutCarriageReturns(std::string_view text) {
 // cuts: such a line is kept as it was read, besides its value and comment.
 bool mayBeKeptWhole(std::string_view text) {
   return !text.empty() && kCommentMarkers.find(text.front()) == std::string_view::npos &&
-         text.front() != '[' && text.find_first_of(kCommentMarkers) != std::string_view::npos;
+         text.front() != '[' && FindAnyOf(text, kCommentMarkers) != std::string_view::npos;
 }
 
 // The most bytes that the names, values, comments and kept lines read from `content` can take:
