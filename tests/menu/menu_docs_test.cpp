@@ -1,5 +1,5 @@
 // The menu's documents against the menu itself: the manual page names every line of the main
-// menu, and the README shows the main menu as the example board's menu draws it.
+// menu, and the user's guide shows the main menu as the example board's menu draws it.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -19,16 +19,16 @@ TEST(MenuDocsTest, ManPageNamesEveryLineOfTheMainMenu) {
   }
 }
 
-// The capture in the README is the terminal's text, rows without their trailing blanks, up to the
+// The capture in the guide is the terminal's text, rows without their trailing blanks, up to the
 // last row that is not empty.
-TEST_F(MenuTest, ReadmeShowsTheMainMenuOfTheExampleBoard) {
+TEST_F(MenuTest, TheGuideShowsTheMainMenuOfTheExampleBoard) {
   ASSERT_TRUE(StartMenu());
   std::string screen = terminal().Screen();
   screen.erase(screen.find_last_not_of('\n') + 1);
-  const std::string readme =
-      testing_support::ReadFile(std::string(DRUSK_SOURCE_DIR) + "/README.md");
-  EXPECT_NE(readme.find("```text\n" + screen + "\n```\n"), std::string::npos)
-      << "The README should show the main menu as it is now:\n```text\n"
+  const std::string guide =
+      testing_support::ReadFile(std::string(DRUSK_SOURCE_DIR) + "/docs/using.md");
+  EXPECT_NE(guide.find("```text\n" + screen + "\n```\n"), std::string::npos)
+      << "docs/using.md should show the main menu as it is now:\n```text\n"
       << screen << "\n```\n";
 }
 

@@ -1,5 +1,5 @@
-"""The README's playbooks for many boards, run word for word on simulated boards, and
-ansible-lint on them and on the collection."""
+"""The playbooks of the guide to many boards (docs/many-boards.md), run word for word on simulated
+boards, and ansible-lint on them and on the collection."""
 
 import json
 import os
@@ -11,20 +11,18 @@ import unittest
 import fleet
 
 # The collection, installed for this module's tests.
-INSTALLED = fleet.InstalledCollection("drusk-ansible-readme-")
+INSTALLED = fleet.InstalledCollection("drusk-ansible-guide-")
 setUpModule = INSTALLED.set_up
 tearDownModule = INSTALLED.tear_down
 
 
-def readme_files():
-    """The files that the README's section on many boards shows, by the name in their first line
+def guide_files():
+    """The files that the guide to many boards shows, by the name in their first line
     ("# backup.yml"), and its sample backup as "backup.json"."""
-    with open(os.path.join(fleet.SOURCE_DIR, "README.md"), encoding="utf-8") as f:
+    with open(os.path.join(fleet.SOURCE_DIR, "docs", "many-boards.md"), encoding="utf-8") as f:
         text = f.read()
-    section = text[text.index("\n## Many boards\n"):]
-    section = section[:section.index("\n## ", 1)]
     files = {}
-    for language, body in re.findall(r"\n```(\w+)\n(.*?)```\n", section, re.S):
+    for language, body in re.findall(r"\n```(\w+)\n(.*?)```\n", text, re.S):
         name = re.match(r"# ([\w.]+)", body)
         if name:
             files[name.group(1)] = body
@@ -34,9 +32,9 @@ def readme_files():
 
 
 def write_playbooks(directory):
-    """Writes the README's playbooks into `directory`; gives their paths by name."""
+    """Writes the guide's playbooks into `directory`; gives their paths by name."""
     paths = {}
-    for name, body in readme_files().items():
+    for name, body in guide_files().items():
         if name.endswith(".yml"):
             paths[name] = os.path.join(directory, name)
             with open(paths[name], "w", encoding="utf-8") as f:
@@ -44,7 +42,7 @@ def write_playbooks(directory):
     return paths
 
 
-class ReadmeTest(unittest.TestCase):
+class GuideTest(unittest.TestCase):
     maxDiff = None
 
     def playbook(self, boards, path, *options):
@@ -54,7 +52,7 @@ class ReadmeTest(unittest.TestCase):
         return run
 
     def test_the_playbooks_work_as_written(self):
-        boards = INSTALLED.new_fleet("readme", 3)
+        boards = INSTALLED.new_fleet("guide", 3)
         first, second, edited = boards.boards
         stock = first.read("boot/druskEnv.txt")
         fleet.edit_overlays(lambda line: line.replace(" spi1", ""))(edited)
@@ -65,7 +63,7 @@ class ReadmeTest(unittest.TestCase):
         self.playbook(boards, playbooks["backup.yml"])
         with open(os.path.join(boards.directory, "backup", first.name + ".json"),
                   encoding="utf-8") as f:
-            self.assertEqual(f.read(), readme_files()["backup.json"])
+            self.assertEqual(f.read(), guide_files()["backup.json"])
 
         before = boards.snapshots()
         checked = self.playbook(boards, playbooks["boards.yml"], "--check", "--diff")
@@ -123,7 +121,7 @@ class LintTest(unittest.TestCase):
         shutil.copytree(os.path.join(fleet.SOURCE_DIR, "ansible"), collection)
         self.lint(collection)
 
-    def test_the_readme_playbooks_are_clean(self):
+    def test_the_guide_playbooks_are_clean(self):
         directory = tempfile.mkdtemp(prefix="playbooks-", dir=INSTALLED.work)
         self.lint(directory, *sorted(write_playbooks(directory).values()))
 
