@@ -18,7 +18,6 @@ inline void Require(bool holds, std::string_view what, std::string_view detail =
   std::abort();
 }
 
-// The fuzzer's bytes as text.
 inline std::string_view Text(const unsigned char* data, std::size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }

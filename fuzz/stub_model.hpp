@@ -14,7 +14,6 @@ namespace fuzzing {
 // error when its bit in the failure mask is set (operation n uses bit n mod 8).
 class StubModel : public cli::DruskControlModel {
  public:
-  // Sets which operations fail from now on.
   void SetFailures(std::uint8_t mask) { failures = mask; }
 
   std::expected<std::string, util::Error> GetBoardVersion() override;

@@ -84,13 +84,10 @@ struct Command {
 // Hangs `children` below `parent`, in this order.
 void AddCommands(Command& parent, std::initializer_list<Command*> children);
 
-// Fails unless at least `count` positional arguments are given.
 ArgsRule MinimumNArgs(int count);
-
-// Fails when any positional argument is given.
 ArgsRule NoArgs();
 
-// Writes `text` to `stream` as it is.
+// Leaves a failed write in the stream's error state (ferror), for the caller to check.
 void Write(std::FILE* stream, std::string_view text);
 
 }  // namespace cmdline

@@ -19,7 +19,7 @@ struct Config {
   std::string RunLockPath = "/run/drusk-control.lock";
 };
 
-// A Config holding the eight paths unchanged, in field order, and the default lock path.
+// Keeps the default lock path.
 Config NewConfig(std::string boardVersionPath, std::string throttlingProfilePath,
                  std::string pinoutPath, std::string maximumFrequencyPath,
                  std::string jumperStatusPath, std::string druskEnvPath,

@@ -33,7 +33,7 @@ class TextList {
   // Makes room for `count` more texts of `bytes` bytes in all.
   void reserve(std::size_t count, std::size_t bytes);
   void push_back(std::string_view text);
-  // Makes text `index` (below size()) `text`.
+  // `index` must be below size().
   void Set(std::size_t index, std::string_view text);
 
   bool operator==(const TextList&) const = default;

@@ -21,9 +21,8 @@ class JoinedText {
   // The ends of the text: sentinels before the first byte and after the last one.
   Node Head() const { return head; }
   Node Tail() const { return head + 1; }
-  // Whether `node` is a byte of the text, not a sentinel.
   bool IsByte(Node node) const { return node < head; }
-  // The byte of a node that IsByte.
+  // `node` must be IsByte.
   char At(Node node) const { return text[node]; }
   // The nodes beside `node`, which is still in the text (or a sentinel).
   Node Next(Node node) const { return next[node]; }

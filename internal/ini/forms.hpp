@@ -37,7 +37,6 @@ bool ReadsBack(ValueForm form, std::string_view value);
 // quotes that does; nothing when no form carries `value` faithfully.
 std::optional<ValueForm> ChooseValueForm(std::string_view value);
 
-// Appends `value` in `form`.
 void AppendValue(std::string& out, ValueForm form, std::string_view value);
 
 // Where a key line is written: whether it opens the file (where a byte order mark would be
@@ -59,7 +58,6 @@ bool ReadsBack(NameForm form, const Key& key, NamePlace place);
 // that does; nothing when no form carries the name faithfully.
 std::optional<NameForm> ChooseNameForm(const Key& key, NamePlace place);
 
-// Appends the name of `key` in `form`.
 void AppendName(std::string& out, NameForm form, const Key& key);
 
 // True when the line that `key` was read from, written at `place`, reads back as that key.

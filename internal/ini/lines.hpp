@@ -21,7 +21,6 @@ class LineCursor {
  public:
   explicit LineCursor(std::string_view content) : content(content) {}
 
-  // The next line, or nothing at the end of the content.
   std::optional<Line> Next();
 
  private:

@@ -17,13 +17,9 @@ class DruskControlModel final : public cli::DruskControlModel {
   DruskControlModel(DruskControlStorage& druskControlStorage, DruskEnvStorage& druskEnvStorage,
                     DruskStorage& druskStorage);
 
-  // Reads the board-version state file.
   std::expected<std::string, Error> GetBoardVersion() override;
-  // Reads the boot-message state file.
   std::expected<std::string, Error> GetBootMessage() override;
-  // Reads "console" of the boot environment.
   std::expected<std::string, Error> GetConsole() override;
-  // Reads custom port group `customPort` of the control file.
   std::expected<std::string, Error> GetCustomPort(std::int64_t customPort) override;
   // Reads the frequency state file.
   std::expected<std::string, Error> GetFreq() override;
@@ -31,7 +27,6 @@ class DruskControlModel final : public cli::DruskControlModel {
   std::expected<bool, Error> GetI2CFastMode(std::int64_t i2cOrder) override;
   // True exactly when the jumper state file holds the single byte "1".
   std::expected<bool, Error> GetJumper() override;
-  // Reads "loglevel" of the boot environment.
   std::expected<std::uint8_t, Error> GetKernelLogLevel() override;
   // Reads the pin-out state file: what the last SetPinout stored, whatever the overlays line holds.
   std::expected<std::string, Error> GetPinout() override;

@@ -50,7 +50,6 @@ class DruskEnvStorage {
   virtual std::expected<std::uint8_t, Error> GetKernelLogLevel() = 0;
   // A new record parsed from "overlays", the caller's to change; it always has three I2C entries.
   virtual std::expected<entity::Overlays, Error> GetOverlays() = 0;
-  // Sets "console" to `console` and rewrites the file.
   virtual std::expected<void, Error> SetConsole(const std::string& console) = 0;
   // Sets "loglevel" to `level` in decimal and rewrites the file.
   virtual std::expected<void, Error> SetKernelLogLevel(std::uint8_t level) = 0;
@@ -69,18 +68,14 @@ class DruskControlStorage {
  public:
   virtual ~DruskControlStorage() = default;
 
-  // The interface of custom port group `port`.
   virtual std::expected<std::string, Error> GetCustomPort(std::int64_t port) = 0;
   // The non-empty custom ports joined by blanks, trimmed.
   virtual std::expected<std::string, Error> GetCustomPorts() = 0;
-  // The fast-mode flag of I2C bus `i2cOrder`.
   virtual std::expected<bool, Error> GetI2CFastMode(std::int64_t i2cOrder) = 0;
   // The overlay text of predefined pin-out `pinout`.
   virtual std::expected<std::string, Error> GetPinout(std::int64_t pinout) = 0;
-  // Gives custom port group `port` the interface `_interface` and rewrites the file.
   virtual std::expected<void, Error> SetCustomPort(std::int64_t port,
                                                    const std::string& _interface) = 0;
-  // Gives I2C bus `i2cOrder` the flag `fastMode` and rewrites the file.
   virtual std::expected<void, Error> SetI2CFastMode(std::int64_t i2cOrder, bool fastMode) = 0;
 };
 

@@ -13,7 +13,7 @@ namespace storage {
 
 namespace {
 
-// Permission bits of a state file that has to be created after all (removed after the check).
+// Permission bits for a state file removed between the existence check and the replacement.
 constexpr mode_t kNewStateFileMode = 0644;
 
 }  // namespace

@@ -36,10 +36,8 @@ class DruskStorage final : public model::DruskStorage {
   std::expected<void, Error> WriteThrottlingProfile(const std::string& data) override;
 
  private:
-  // The whole content of the file at `path`, unchanged.
   std::expected<std::string, Error> readFile(const std::string& path);
-  // Replaces the content of the existing file at `path` by `data`; fails, creating nothing, when
-  // the file does not exist.
+  // Fails, creating nothing, when `path` does not exist.
   std::expected<void, Error> writeFile(const std::string& path, const std::string& data);
 
   const config::Config& cfg;

@@ -92,7 +92,6 @@ bool mayBeWritableItself(int error) {
   return error == EROFS || error == EACCES || error == EPERM;
 }
 
-// Writes a regular target in place, where it cannot be replaced.
 std::expected<void, Error> writeInPlace(const WriteTarget& target, const std::string& path,
                                         std::string_view content) {
   return WriteInPlace(target.directory.Get(), target.name, path, content,

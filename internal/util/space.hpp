@@ -9,13 +9,9 @@ namespace util {
 // U+202F, U+205F, U+3000).
 bool IsUnicodeSpace(char32_t rune);
 
-// `text` without the white space (as Unicode defines it) at its start.
+// `text` without the characters that IsUnicodeSpace accepts at its start, its end or both.
 std::string_view TrimLeftUnicodeSpace(std::string_view text);
-
-// `text` without the white space (as Unicode defines it) at its end.
 std::string_view TrimRightUnicodeSpace(std::string_view text);
-
-// `text` without the white space (as Unicode defines it) at both ends.
 std::string_view TrimUnicodeSpace(std::string_view text);
 
 }  // namespace util

@@ -28,7 +28,6 @@ class TemporaryFile {
   int Create(int directory, const std::string& target, std::string_view marker);
   // Closes the file and gives 0 or close's errno; the file stays held until it goes.
   int Close();
-  // Removes the file now.
   void Remove();
   int Fd() const { return fd_.Get(); }
   const std::string& Name() const { return name_; }

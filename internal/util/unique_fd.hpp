@@ -28,7 +28,6 @@ class UniqueFd {
     if (fd_ >= 0) close(fd_);
     fd_ = fd;
   }
-  // Gives up ownership of the descriptor and returns it.
   int Release() { return std::exchange(fd_, -1); }
   // Closes the descriptor and gives close's errno, 0 on success.
   int Close() {

@@ -28,7 +28,6 @@ Rune DecodeLastRune(std::string_view text, std::size_t end);
 // True when `text` is well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 
-// Appends the UTF-8 encoding of `rune` to `out`.
 void AppendRune(std::string& out, char32_t rune);
 
 }  // namespace util

@@ -25,7 +25,6 @@ class Writer {
   }
   // Appends `key` with a list of flags, each written true or false.
   void FlagList(std::string_view key, const std::vector<bool>& items);
-  // The document written so far.
   const std::string& Text() const { return out; }
 
  private:

@@ -9,7 +9,7 @@
 
 namespace overlays_lines {
 
-// Lines that each show a rule of the line: every kind of token, tokens out of order, none at
+// Lines that each show one case of parsing: every kind of token, tokens out of order, none at
 // all, a token inside a word, a frequency inside a profile, repeats.
 inline const std::vector<std::string> kSampleLines = {
     "1416GHz profile-ver2 uart3 spi1 i2c1-fast-mode i2c3-fast-mode",

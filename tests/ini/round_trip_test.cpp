@@ -248,7 +248,7 @@ TEST(RoundTrip, RandomBytesLoadOrFailCleanly) {
   }
 }
 
-// A file that uses every rule of reading at once keeps each key's value over a set and a reload.
+// A file that uses every construct the reader knows keeps each key's value over a set and a reload.
 TEST(RoundTrip, EveryConstructAtOnce) {
   const auto loaded = ini::Read(kBase);
   ASSERT_TRUE(loaded.has_value()) << loaded.error().text;

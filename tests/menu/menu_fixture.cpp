@@ -38,7 +38,6 @@ testing_support::Outcome runOnBoard(const std::string& root, const std::vector<s
   return testing_support::RunProcess(rootedTool(), all);
 }
 
-// Lines of `text` that begin with `prefix`.
 std::string linesStartingWith(const std::string& text, const std::string& prefix) {
   std::string lines;
   std::size_t start = 0;

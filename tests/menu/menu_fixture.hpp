@@ -75,7 +75,6 @@ struct Launch {
 class MenuTest : public testing::Test {
  protected:
   MenuTest();
-  // The drusk-config under test.
   static std::string MenuProgram();
   // The menu runs only as root.
   void SetUp() override;
@@ -91,19 +90,15 @@ class MenuTest : public testing::Test {
   testing::AssertionResult Open(MainMenuItem item, const std::string& prompt = "");
   // Presses `keys` and waits for the main menu.
   testing::AssertionResult BackToMainMenu(const std::vector<std::string>& keys);
-  // Chooses Finish in the main menu.
   testing::AssertionResult Finish() { return Open(kFinish); }
-  // Takes the steps in turn.
   testing::AssertionResult Run(const std::vector<Step>& steps);
 
   // Waits for drusk-config (the one started with `name`) to end; its exit status, or -1 when it
   // does not end.
   int ExitStatus(const std::string& name = "");
-  // What drusk-config wrote on standard error.
   std::string Stderr(const std::string& name = "") const;
   // The set commands that drusk-config ran, one per line, as their arguments.
   std::string SetCommands() const;
-  // Whether drusk-config ran drusk-control at all.
   bool RanTheTool() const;
   bool RebootCalled() const;
   // The board's /run/reboot-required and /run/reboot-required.pkgs, each empty when missing.

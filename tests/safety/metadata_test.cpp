@@ -61,7 +61,6 @@ std::string aclWithNobody(std::uint16_t permissions) {
                    {kOther, 5, kNoId}});
 }
 
-// The value of the attribute `name` of `path`, or nothing when it has none.
 std::optional<std::string> attribute(const std::string& path, const std::string& name) {
   char value[4096];
   const ssize_t size = lgetxattr(path.c_str(), name.c_str(), value, sizeof value);

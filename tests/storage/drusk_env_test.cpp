@@ -278,7 +278,7 @@ TEST_F(DruskEnvStore, FailedWriteKeepsTheOldFileAndReportsIt) {
   }
   EXPECT_EQ(ReadFile(path), "console=old\n");
   EXPECT_EQ(testing_support::ListDirectory(dir.Path()), "druskEnv.txt\n");
-  // As the format's rules have it, memory already holds the value that was being written.
+  // A failed write leaves the new value in memory.
   EXPECT_EQ(store->GetConsole().value(), "new");
 }
 

@@ -42,7 +42,6 @@ class TempDir {
   ~TempDir();
 
   const std::string& Path() const { return path_; }
-  // `relative` placed under this directory.
   std::string operator/(const std::string& relative) const { return path_ + "/" + relative; }
 
  private:

@@ -57,7 +57,6 @@ void MakeLink(const std::string& target, const std::string& link) {
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0) << link;
 }
 
-// Sets the process's file-creation mask for one scope.
 class ScopedUmask {
  public:
   explicit ScopedUmask(mode_t mask) : previous_(umask(mask)) {}

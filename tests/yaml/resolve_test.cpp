@@ -21,8 +21,8 @@ struct Row {
   PlainKind kind;
 };
 
-// Every row of the table of bare texts that read back as something other than a text, with the
-// near misses that must stay texts.
+// Bare texts of every kind that read back as something other than a text, with the near misses
+// that must stay texts.
 const std::vector<Row> kRows = {
     // null
     {"", PlainKind::null},

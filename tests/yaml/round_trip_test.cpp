@@ -37,8 +37,8 @@ void expectRoundTrip(const std::vector<std::string>& texts) {
   }
 }
 
-// Pieces that meet the writer's rules: indicators, blanks, breaks, escapes, words with a meaning
-// of their own, characters that libyaml treats specially, and bytes that are not UTF-8.
+// Pieces that steer the writer's choice of form: indicators, blanks, breaks, escapes, words with a
+// meaning of their own, characters that libyaml treats specially, and bytes that are not UTF-8.
 const std::vector<std::string> kPieces = {
     "a",
     "Z",

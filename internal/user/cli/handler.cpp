@@ -19,8 +19,8 @@ std::string OperationFailed(std::string_view command) {
 
 namespace {
 
-// The value `parsed` from `argumentName`; a failure ends the run with the fatal line that says
-// the argument could not be converted into `kind`.
+// A failure ends the run with the fatal line that says `argumentName` could not be converted into
+// `kind`.
 template <typename T>
 T parsedOrExit(std::expected<T, util::Error> parsed, std::string_view argumentName,
                std::string_view kind) {

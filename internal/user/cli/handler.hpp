@@ -16,7 +16,6 @@ namespace cli {
 // Ends the process with the fatal line "<message> <error>".
 [[noreturn]] void FatalWith(std::string_view message, const util::Error& error);
 
-// The failure message of a command's model operation.
 std::string OperationFailed(std::string_view command);
 
 // The value of a model operation, or the end of the process with the command's failure message.
