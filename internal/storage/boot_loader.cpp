@@ -58,15 +58,26 @@ std::optional<std::string_view> misreadValue(std::string_view value) {
   return std::nullopt;
 }
 
-// The boot loader's reading of one value from `position` to the line's end: a backslash is
-// dropped and the character behind it, a line feed too, taken as it is.
-std::string readValue(std::string_view text, std::size_t& position) {
-  std::string value;
+// Where the value that starts at `position` ends for the boot loader: at the first line feed that
+// no backslash makes literal.
+std::size_t valueEnd(std::string_view text, std::size_t position) {
+  const std::size_t feed = std::min(text.find('\n', position), text.size());
+  if (text.substr(position, feed - position).find('\\') == std::string_view::npos) return feed;
   for (; position < text.size() && text[position] != '\n'; ++position) {
-    if (text[position] == '\\' && position + 1 < text.size()) ++position;
-    value += text[position];
+    if (text[position] == '\\') ++position;
   }
-  ++position;
+  return std::min(position, text.size());
+}
+
+// The boot loader's reading of a value: a backslash is dropped and the character behind it, a
+// line feed too, taken as it is.
+std::string unescaped(std::string_view raw) {
+  std::string value;
+  value.reserve(raw.size());
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\\' && i + 1 < raw.size()) ++i;
+    value += raw[i];
+  }
   return value;
 }
 
@@ -137,9 +148,9 @@ std::optional<std::string> BootLoaderValue(std::string_view text, std::string_vi
       continue;
     }
     if (lineName.empty()) break;
-    position = nameEnd + 1;
-    std::string value = readValue(text, position);
-    if (lineName == name) found = std::move(value);
+    const std::size_t end = valueEnd(text, nameEnd + 1);
+    if (lineName == name) found = unescaped(text.substr(nameEnd + 1, end - nameEnd - 1));
+    position = end + 1;
   }
   return found;
 }

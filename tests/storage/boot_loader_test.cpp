@@ -33,6 +33,8 @@ TEST(BootLoaderValue, ReadsAsEnvImportDoes) {
       {"console=a\\;b\\\\c\n", "a;b\\c"},
       {"console=a\\\nb\nx=1\n", "a\nb"},
       {"console=a\\", "a\\"},
+      {"x=a\\\nconsole=b\nconsole=c\\\\\nconsole=d\n", "d"},
+      {"x=a\\\\\nconsole=b\n", "b"},
       // Lines opening with "#" are skipped; ";" opens no comment.
       {"#console=a\n  # console=b\n", std::nullopt},
       {"console=a\n;console=b\n", "a"},
