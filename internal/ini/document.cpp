@@ -1,5 +1,6 @@
 #include "internal/ini/document.hpp"
 
+#include <cstring>
 #include <utility>
 
 #include "internal/util/quote.hpp"
@@ -14,14 +15,33 @@ Store::Span Store::Add(std::string_view added) {
   return span;
 }
 
+Store::Span Store::AddValue(std::string_view value, std::string_view line) {
+  if (line.empty()) return Add(value);
+  const Span span{static_cast<std::uint32_t>(text.size()),
+                  static_cast<std::uint32_t>(value.size()) | kKeptLineBit};
+  const auto lineSize = static_cast<std::uint32_t>(line.size());
+  text += value;
+  text.append(reinterpret_cast<const char*>(&lineSize), sizeof lineSize);
+  text += line;
+  return span;
+}
+
+std::string_view Store::KeptLine(Span value) const {
+  if ((value.size & kKeptLineBit) == 0) return {};
+  const std::size_t at = value.start + (value.size & ~kKeptLineBit);
+  std::uint32_t lineSize = 0;
+  std::memcpy(&lineSize, text.data() + at, sizeof lineSize);
+  return std::string_view(text).substr(at + sizeof lineSize, lineSize);
+}
+
 Key Store::KeyAt(std::uint32_t id) const {
   const KeyData& data = keys[id];
   return Key{View(data.name), View(data.value), View(data.comment), data.autoNumbered(),
-             View(data.line)};
+             KeptLine(data.value)};
 }
 
 std::uint32_t Store::AddKey(const Key& key) {
-  KeyData data{Add(key.name), Add(key.value), Add(key.comment), Add(key.line)};
+  KeyData data{Add(key.name), AddValue(key.value, key.line), Add(key.comment)};
   if (key.autoNumbered) data.name.size |= kAutoNumberedBit;
   keys.push_back(data);
   return static_cast<std::uint32_t>(keys.size() - 1);
@@ -58,7 +78,6 @@ std::optional<std::string> Section::Set(std::string_view keyName, std::string_vi
     Store::KeyData& data = store->Data(keys[*found]);
     std::string previous(store->View(data.value));
     data.value = store->Add(value);
-    data.line = {};
     return previous;
   }
   keys.push_back(store->AddKey(Key{keyName, value, "", false}));
@@ -84,11 +103,11 @@ void Section::Restore(std::string_view keyName, const std::optional<Store::KeyDa
 void Section::Put(const Key& key) {
   if (const auto found = position(key.name)) {
     Store::KeyData& data = store->Data(keys[*found]);
-    data.value = store->Add(key.value);
-    data.comment = store->Add(key.comment);
     // A line reads as a numbered key exactly when it is named "-", so it goes back only in place
     // of a key of its own kind.
-    data.line = data.autoNumbered() == key.autoNumbered ? store->Add(key.line) : Store::Span{};
+    const bool keepLine = data.autoNumbered() == key.autoNumbered;
+    data.value = store->AddValue(key.value, keepLine ? key.line : std::string_view());
+    data.comment = store->Add(key.comment);
     return;
   }
   keys.push_back(store->AddKey(key));

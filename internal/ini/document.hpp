@@ -42,24 +42,32 @@ class Store {
     std::uint32_t start = 0;
     std::uint32_t size = 0;
   };
+  // A key costs 24 bytes besides its texts. A kept line, which few keys have, is stored in the
+  // text right behind its value, after the line's size in four bytes; the value's size marks it.
   struct KeyData {
     Span name;
     Span value;
     Span comment;
-    Span line;
     bool autoNumbered() const { return (name.size & kAutoNumberedBit) != 0; }
   };
-  // Marks the size of an auto-numbered key's name.
-  static constexpr std::uint32_t kAutoNumberedBit = std::uint32_t{1} << 31;
+  // The top bit of a size is a mark: on a name's, of an auto-numbered key; on a value's, of a
+  // kept line behind it.
+  static constexpr std::uint32_t kMarkBit = std::uint32_t{1} << 31;
+  static constexpr std::uint32_t kAutoNumberedBit = kMarkBit;
+  static constexpr std::uint32_t kKeptLineBit = kMarkBit;
 
   // Makes room for `bytes` bytes of text, as many as a file of that size holds at most.
   void Reserve(std::size_t bytes) { text.reserve(bytes); }
 
   // Appends `text`; an empty text takes no room.
   Span Add(std::string_view text);
+  // Appends `value` and, when not empty, the kept line `line` behind it.
+  Span AddValue(std::string_view value, std::string_view line);
   std::string_view View(Span span) const {
-    return std::string_view(text).substr(span.start, span.size & ~kAutoNumberedBit);
+    return std::string_view(text).substr(span.start, span.size & ~kMarkBit);
   }
+  // The kept line behind the value `value`, or empty.
+  std::string_view KeptLine(Span value) const;
   Key KeyAt(std::uint32_t id) const;
   KeyData& Data(std::uint32_t id) { return keys[id]; }
   const KeyData& Data(std::uint32_t id) const { return keys[id]; }

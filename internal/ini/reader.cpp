@@ -1,6 +1,7 @@
 #include "internal/ini/reader.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -39,8 +40,8 @@ bool mayBeKeptWhole(std::string_view text) {
 }
 
 // The most bytes that the names, values, comments and kept lines read from `content` can take:
-// the content itself, the lines that may be kept whole, and the number that replaces the name of
-// each key named "-" (any line that starts with "-" may be one).
+// the content itself, the lines that may be kept whole (with their sizes), and the number that
+// replaces the name of each key named "-" (any line that starts with "-" may be one).
 std::size_t textBound(std::string_view content) {
   constexpr std::size_t kLongestNumberedName = 1 + std::numeric_limits<std::size_t>::digits10 + 1;
   std::size_t bound = content.size();
@@ -48,7 +49,7 @@ std::size_t textBound(std::string_view content) {
     const std::size_t end = std::min(content.find('\n', start), content.size());
     const std::string_view line = util::TrimLeftUnicodeSpace(content.substr(start, end - start));
     if (line.starts_with('-')) bound += kLongestNumberedName;
-    if (mayBeKeptWhole(line)) bound += line.size();
+    if (mayBeKeptWhole(line)) bound += sizeof(std::uint32_t) + line.size();
     start = end + 1;
   }
   return bound;
