@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,10 @@ class KilledLockTest : public testing_support::BoardTest {
 TEST_F(KilledLockTest, AKillAtAnySystemCallLeavesOneLockForEveryRun) {
   if (testing_support::UnderEmulator()) GTEST_SKIP() << "the emulator's own calls would be counted";
   const std::string runDirectory = path("run");
-  const std::string lockListing = util::BaseNameOf(util::DirectoryOf(lockPath())) + "\n";
+  // The one entry that the lock makes in /run, and what that holds if it is a directory.
+  const std::string relative = lockPath().substr(runDirectory.size() + 1);
+  const std::string lockListing = relative.substr(0, relative.find('/')) + "\n";
+  const bool inDirectory = relative.find('/') != std::string::npos;
   const std::vector<std::string> consoles = {"ttyS0", "ttyS1"};
   int call = 1;
   for (;; ++call) {
@@ -68,7 +72,7 @@ TEST_F(KilledLockTest, AKillAtAnySystemCallLeavesOneLockForEveryRun) {
     if (outcome == KillOutcome::untraced) GTEST_SKIP() << "no process may be traced here";
     const std::string listing = ListDirectory(runDirectory);
     EXPECT_TRUE(listing.empty() || listing == lockListing) << listing;
-    if (testing_support::Exists(util::DirectoryOf(lockPath()))) {
+    if (inDirectory && testing_support::Exists(util::DirectoryOf(lockPath()))) {
       const std::string inside = ListDirectory(util::DirectoryOf(lockPath()));
       EXPECT_TRUE(inside.empty() || inside == util::BaseNameOf(lockPath()) + "\n") << inside;
     }
