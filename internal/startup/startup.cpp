@@ -13,6 +13,7 @@
 #include "internal/user/cli/cli.hpp"
 #include "internal/util/fatal.hpp"
 #include "internal/util/run_lock.hpp"
+#include "internal/util/standard_streams.hpp"
 
 namespace startup {
 
@@ -47,6 +48,7 @@ util::RunLock lockRun(const config::Config& cfg, std::span<const std::string> wo
 
 int Run(const config::Config& cfg, std::span<char* const> args, std::chrono::seconds lockWait) {
   util::FailOnAllocationFailure(kOutOfMemory);
+  util::GuardStandardStreams();
   const std::vector<std::string> words(args.begin(), args.end());
   // Registering builds no file and prints nothing; it comes first so that the words can tell
   // whether this run may write before anything is loaded.

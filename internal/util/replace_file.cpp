@@ -11,6 +11,7 @@
 
 #include "internal/util/file_metadata.hpp"
 #include "internal/util/system_error.hpp"
+#include "internal/util/write_all.hpp"
 #include "internal/util/temporary_file.hpp"
 #include "internal/util/write_in_place.hpp"
 #include "internal/util/write_target.hpp"

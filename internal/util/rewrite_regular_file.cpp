@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "internal/util/system_error.hpp"
+#include "internal/util/write_all.hpp"
 
 namespace util {
 

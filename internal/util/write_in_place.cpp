@@ -9,6 +9,7 @@
 #include "internal/util/rewrite_regular_file.hpp"
 #include "internal/util/system_error.hpp"
 #include "internal/util/unique_fd.hpp"
+#include "internal/util/write_all.hpp"
 
 namespace util {
 
@@ -85,35 +86,6 @@ std::expected<void, Error> writeOpen(int fd, const std::string& path, std::strin
 }
 
 }  // namespace
-
-int WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t count = write(fd, content.data(), content.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    // Nothing taken and no error: trying again would only loop.
-    if (count == 0) return EIO;
-    content.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
-
-int WriteAllAt(int fd, std::string_view content, off_t offset, std::size_t* written) {
-  while (!content.empty()) {
-    const ssize_t count = pwrite(fd, content.data(), content.size(), offset);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (count == 0) return EIO;
-    content.remove_prefix(static_cast<std::size_t>(count));
-    offset += count;
-    if (written != nullptr) *written += static_cast<std::size_t>(count);
-  }
-  return 0;
-}
 
 std::expected<void, Error> WriteInPlace(int at, const std::string& name, const std::string& path,
                                         std::string_view content, const InPlaceOptions& options) {

@@ -1,6 +1,8 @@
 // A file system or device that answers a write with 0 (no byte taken, no error): a set fails with
-// an error instead of trying again for ever, and the file keeps its old content.
+// an error instead of trying again for ever, and the file keeps its old content; so does output
+// that cannot be written.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -42,3 +44,35 @@ TEST(ZeroWriteTest, AWriteThatTakesNothingFailsTheSet) {
 }
 
 }  // namespace
+
+// Output that the system answers with 0 as well: the value, the help or the fatal line cannot be
+// written, and the run ends with status 1 instead of trying again for ever.
+TEST(ZeroWriteTest, OutputThatTakesNothingEndsTheRun) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers tell readable memory by writing it to a pipe, which would take "
+                  "nothing";
+#endif
+  if (testing_support::UnderEmulator()) GTEST_SKIP() << "the emulator filters no system calls";
+  TempDir root;
+  testing_support::CopyExampleBoard(root.Path());
+  const std::string file = root / "etc/drusk-control/drusk-boot-message";
+  const std::string before = ReadFile(file);
+  const std::vector<std::vector<std::string>> invocations = {
+      {"get-console"},
+      {"--help"},
+      {"set-console", "--bogus"},
+      {"set-boot-message", "true"},
+  };
+  for (const auto& args : invocations) {
+    SCOPED_TRACE(args.front());
+    std::vector<std::string> words = {"--output", DRUSK_ROOTED_EXE, root.Path()};
+    words.insert(words.end(), args.begin(), args.end());
+    const auto outcome = testing_support::StartProcess(DRUSK_TAKE_NOTHING_EXE, words)
+                             .WaitAtMost(testing_support::kHang);
+    if (outcome.status == kCannotFilter) GTEST_SKIP() << "system calls cannot be filtered here";
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, args.front() == "set-console" ? 0 : 1);
+  }
+  EXPECT_EQ(ReadFile(file), before);
+}

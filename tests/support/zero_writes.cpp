@@ -34,7 +34,7 @@ sock_filter jump(unsigned short code, unsigned value, unsigned char ifTrue, unsi
 
 }  // namespace
 
-bool MakeWritesTakeNothing() {
+bool MakeWritesTakeNothing(unsigned lowest) {
   if (kArchitecture == 0) return false;
   constexpr unsigned kAllow = SECCOMP_RET_ALLOW;
   constexpr unsigned kTakeNothing = SECCOMP_RET_ERRNO | 0;  // the call returns 0
@@ -52,7 +52,7 @@ bool MakeWritesTakeNothing() {
   program.push_back(statement(BPF_RET | BPF_K, kAllow));
   // The descriptor: its low half, the high half being 0 for every valid one.
   program.push_back(statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])));
-  program.push_back(jump(BPF_JMP | BPF_JGT | BPF_K, 2, 0, 1));
+  program.push_back(jump(BPF_JMP | BPF_JGE | BPF_K, lowest, 0, 1));
   program.push_back(statement(BPF_RET | BPF_K, kTakeNothing));
   program.push_back(statement(BPF_RET | BPF_K, kAllow));
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
