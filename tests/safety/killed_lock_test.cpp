@@ -22,11 +22,11 @@
 #include "tests/support/board_test.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
-#include "tests/support/system_call_kill.hpp"
+#include "tests/support/system_call_fault.hpp"
 
 namespace {
 
-using testing_support::KillOutcome;
+using Kind = testing_support::FaultOutcome::Kind;
 using testing_support::ListDirectory;
 
 class KilledLockTest : public testing_support::BoardTest {
@@ -67,9 +67,9 @@ TEST_F(KilledLockTest, AKillAtAnySystemCallLeavesOneLockForEveryRun) {
     SCOPED_TRACE("killed at system call " + std::to_string(call));
     // A lock file that others could open made the program swap it for a fresh one.
     chmod(lockPath().c_str(), 0644);
-    const auto outcome = testing_support::KillAtSystemCall(
-        DRUSK_ROOTED_EXE, {root_.Path(), "set-console", consoles[call % 2]}, call);
-    if (outcome == KillOutcome::untraced) GTEST_SKIP() << "no process may be traced here";
+    const auto outcome = testing_support::RunWithFault(
+        DRUSK_ROOTED_EXE, {root_.Path(), "set-console", consoles[call % 2]}, {call});
+    if (outcome.kind == Kind::untraced) GTEST_SKIP() << "no process may be traced here";
     const std::string listing = ListDirectory(runDirectory);
     EXPECT_TRUE(listing.empty() || listing == lockListing) << listing;
     if (inDirectory && testing_support::Exists(util::DirectoryOf(lockPath()))) {
@@ -78,7 +78,7 @@ TEST_F(KilledLockTest, AKillAtAnySystemCallLeavesOneLockForEveryRun) {
     }
     expectTheLockExcludes();
     expectTheBoardLoads();
-    if (outcome == KillOutcome::ended || HasFailure()) break;
+    if (outcome.kind == Kind::ended || HasFailure()) break;
   }
   std::printf("killed at each of %d system calls\n", call - 1);
   const auto outcome = testing_support::RunTool(root_.Path(), {"set-console", "tty1"});
