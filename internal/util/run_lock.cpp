@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "internal/util/ignored_signal.hpp"
 #include "internal/util/lock_file.hpp"
 #include "internal/util/system_error.hpp"
 
@@ -64,13 +65,9 @@ class AlarmTicks {
 void announce(std::string_view announcement) {
   std::string line(announcement);
   line += '\n';
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGPIPE, &ignore, &previous);
+  const IgnoredSignal readerGone(SIGPIPE);
+  // One try: a pipe that is full stays so, and the wait's ticks must be able to end the write.
   (void)!write(STDERR_FILENO, line.data(), line.size());
-  sigaction(SIGPIPE, &previous, nullptr);
 }
 
 // Waits in flock for the lock of `kind` (LOCK_EX or LOCK_SH); gives 0, flock's errno, or ETIMEDOUT

@@ -26,6 +26,8 @@ struct InPlaceFault {
   // Stops at `step` as a killed process would, leaving the file as the steps before it left it,
   // instead of failing there as the system would and putting the old content back.
   bool crash = false;
+  // With `step` failing as the system would: the old content cannot be written back either.
+  bool putBackFails = false;
 };
 
 struct InPlaceOptions {

@@ -8,4 +8,8 @@ namespace testing_support {
 // error too. Gives false where the system cannot filter system calls (under an emulator).
 bool MakeWritesTakeNothing(unsigned lowest = 3);
 
+// Makes every call of the system call `number` (SYS_...) fail with `error`, without being made, in
+// this process and the programs it runs. Gives false where the system cannot filter system calls.
+bool MakeSystemCallFail(unsigned number, int error);
+
 }  // namespace testing_support
