@@ -170,7 +170,7 @@ TEST_F(InPlaceTest, ACopyOnWriteFileSystemWithoutRoomFailsTheSetBeforeAnyByteCha
       "copy-on-write file system needs "))
       << message;
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(ReadFile(file), before);
+  EXPECT_TRUE(ReadFile(file) == before) << "the file changed";
 
   std::filesystem::remove(btrfs / "filler");
   btrfs.Sync();
