@@ -51,6 +51,10 @@ class InjectedErrorTest : public testing_support::BoardTest {
 };
 
 TEST_F(InjectedErrorTest, AFailedSystemCallLosesNoFileAndLeavesNoTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own, and one that fails "
+                  "there can end the run before the program starts";
+#endif
   if (testing_support::UnderEmulator()) GTEST_SKIP() << "the emulator's own calls would be counted";
   const Contents before = board(root_.Path());
   for (const std::vector<std::string>& args :
