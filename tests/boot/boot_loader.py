@@ -138,11 +138,11 @@ def write_partition_table(image, sectors):
         disk.write(b"\x55\xaa")
 
 
-def make_disk(image, tree):
+def make_disk(image, tree, size=None):
     """A disk image with a partition table and a FAT file system holding `tree`'s files, made
-    without mounting anything."""
+    without mounting anything; of `size` bytes, or enough for many small files."""
     files = sum(len(entry[2]) + 1 for entry in os.walk(tree))
-    size = (32 << 20) + files * (8 << 10)
+    size = size or (32 << 20) + files * (8 << 10)
     with open(image, "wb") as disk:
         disk.truncate(size)
     write_partition_table(image, size // SECTOR)
