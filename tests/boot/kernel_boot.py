@@ -3,8 +3,8 @@ arm64 kernel with a tiny initramfs whose /init reports on the console what the k
 (initramfs.py). Two QEMU machines:
 
 - raspi3b: Debian's U-Boot for the Raspberry Pi (u-boot-rpi) with the Raspberry Pi 3 B's device
-  tree, the board's /boot as the SD card. U-Boot applies the overlays itself, and an overlay that
-  fails shows the script's fallback. Its serial ports are the PL011 (ttyAMA0, the kernel's) and
+  tree (less its Bluetooth node), the board's /boot as the SD card. U-Boot applies the overlays
+  itself, and an overlay that fails shows the script's fallback. Its serial ports are the PL011 (ttyAMA0, the kernel's) and
   the mini UART, where U-Boot writes; the kernel has no ttyS0 there.
 - virt: Debian's U-Boot for QEMU (u-boot-qemu), which has no `fdt apply`, with a PL011 (ttyAMA0,
   where U-Boot writes) and a PCI serial port (ttyS0). The board's tree is QEMU's own with the
@@ -39,6 +39,9 @@ PANIC = "Kernel panic - not syncing"
 PROMPT = "\n=> "
 TAIL_LINES = 40
 VIRT_TREE = "drusk-virt.dtb"
+# The Raspberry Pi's Bluetooth chip on the PL011, which the kernel would then keep from user space:
+# without it the port is /dev/ttyAMA0 too, where /init says that it is done whatever the console.
+BLUETOOTH = "/soc/serial@7e201000/bluetooth"
 VIRT_TREE_ADDRESS = "0x4a000000"
 
 # Each test overlay adds a node named after its file, with a compatible that names it too. The
@@ -264,6 +267,7 @@ class Raspi3b:
         tree = os.path.join(disk, "dtb", debian_files.RASPI3B_TREE)
         os.makedirs(os.path.dirname(tree))
         shutil.copy(files.raspi3b_tree, tree)
+        boot_loader.run(["fdtput", "-r", tree, BLUETOOTH])
         return disk
 
     def command(self, files, image, ports):
@@ -292,9 +296,13 @@ class Virt:
         taken = boot_loader.boot([boot_dir], overlays)[0].overlays
         dumped = os.path.join(work, "qemu.dtb")
         self.dump_tree(files, work, dumped)
-        boot_loader.run(["fdtoverlay", "-i", dumped, "-o", os.path.join(board, "dtb", VIRT_TREE)]
-                        + [os.path.join(board, "dtb", "overlay", name + ".dtbo")
-                           for name in taken])
+        tree = os.path.join(board, "dtb", VIRT_TREE)
+        if taken:
+            boot_loader.run(["fdtoverlay", "-i", dumped, "-o", tree]
+                            + [os.path.join(board, "dtb", "overlay", name + ".dtbo")
+                               for name in taken])
+        else:
+            shutil.copy(dumped, tree)
         script = os.path.join(work, "wrapper.cmd")
         with open(script, "w", encoding="utf-8") as f:
             f.write(VIRT_WRAPPER % {"tree": VIRT_TREE, "address": VIRT_TREE_ADDRESS})
