@@ -38,38 +38,35 @@ def cache_dir():
     return os.path.join(base, "drusk-control", "boot")
 
 
-def apt(args):
+def output(args):
     done = subprocess.run(args, capture_output=True, text=True, check=False)
     if done.returncode != 0:
         raise RuntimeError("%s failed:\n%s%s" % (" ".join(args), done.stdout, done.stderr))
     return done.stdout
 
 
-def kernel_package():
-    """The package of the kernel that linux-image-arm64 names now."""
-    found = re.search(r"Depends: (linux-image-\S+)", apt(["apt-cache", "depends", KERNEL_META]))
-    if not found:
-        raise RuntimeError("apt-cache names no kernel for %s: are the arm64 package lists there "
-                           "(bash scripts/install-packages.sh boot)?" % KERNEL_META)
-    return found.group(1)
-
-
-def candidates(packages):
-    """The version of each package that apt would fetch now, from one look-up."""
-    text = apt(["apt-cache", "policy"] + packages)
-    versions = dict(re.findall(r"^(\S+):\n  Installed: .*\n  Candidate: (\S+)", text,
-                               re.MULTILINE))
-    missing = [p for p in packages if versions.get(p, "(none)") == "(none)"]
-    if missing:
-        raise RuntimeError("apt knows no version of %s: are the arm64 package lists there "
-                           "(bash scripts/install-packages.sh boot)?" % " ".join(missing))
-    return versions
+def look_up():
+    """The version of each package that apt would fetch now, with the kernel's package that
+    linux-image-arm64 names, from one look-up."""
+    try:
+        text = output(["apt-cache", "show", "--no-all-versions", KERNEL_META, BUSYBOX, UBOOT_RPI])
+    except RuntimeError as error:
+        raise RuntimeError("%s\nAre the arm64 package lists there (bash "
+                           "scripts/install-packages.sh boot)?" % error) from error
+    stanzas = {}
+    for stanza in text.split("\n\n"):
+        fields = dict(re.findall(r"^([\w-]+): (.*)$", stanza, re.MULTILINE))
+        if "Package" in fields:
+            stanzas["%s:%s" % (fields["Package"], fields["Architecture"])] = fields
+    kernel = re.match(r"(\S+) \(= (\S+)\)", stanzas[KERNEL_META]["Depends"])
+    return {kernel.group(1) + ":arm64": kernel.group(2),
+            BUSYBOX: stanzas[BUSYBOX]["Version"], UBOOT_RPI: stanzas[UBOOT_RPI]["Version"]}
 
 
 def update_package_lists():
     """After an older version left the archive, apt needs the current lists."""
     sudo = [] if os.geteuid() == 0 else ["sudo", "-n"]
-    apt(sudo + ["apt-get", "update", "-qq"])
+    output(sudo + ["apt-get", "update", "-qq"])
 
 
 class DownloadFailed(RuntimeError):
@@ -90,7 +87,7 @@ def download(package, directory):
 
 def extract(deb, patterns, target):
     """The package's files that match `patterns` (paths without the leading ./), into `target`."""
-    names = [line.split()[-1] for line in apt(["dpkg-deb", "-c", deb]).splitlines()]
+    names = [line.split()[-1] for line in output(["dpkg-deb", "-c", deb]).splitlines()]
     wanted = [name for name in names
               if any(fnmatch.fnmatch(name.removeprefix("./"), p) for p in patterns)]
     if len(wanted) < len(patterns):
@@ -154,13 +151,13 @@ class Files:
 
 
 def fetch_all(cache):
-    kernel = kernel_package()
+    versions = look_up()
+    kernel = next(package for package in versions if package.startswith("linux-image-"))
     wanted = {
         kernel: ["boot/vmlinuz-*", "usr/lib/linux-image-*/" + RASPI3B_TREE],
         BUSYBOX: ["bin/busybox"],
         UBOOT_RPI: [UBOOT_RPI_IMAGE],
     }
-    versions = candidates(list(wanted))
     found = dict((p, cached(cache, p, versions[p], patterns)) for p, patterns in wanted.items())
     return Files(kernel=only(os.path.join(found[kernel], "boot", "vmlinuz-*")),
                  raspi3b_tree=only(os.path.join(found[kernel], "usr", "lib", "linux-image-*",

@@ -4,18 +4,22 @@ the board's overlays added to the device tree. Then it says that it is done, on 
 on each serial port that it can open, and powers the machine off where it can (the host ends the
 Raspberry Pi, which cannot).
 
+parse_report reads the report back from the console's output.
+
 The archive is a newc cpio holding a static busybox, a /dev/console node (through which the kernel
 gives /init its standard streams) and the /init script."""
 
+import dataclasses
+import re
 import stat
+
+import boot_loader
 
 REPORT = "@@drusk report"
 REPORT_END = "@@drusk report end"
 # /init's last line, written to its console and to each serial port that it can open, once all
 # before it has gone out: a console on the wrong port still shows that /init ran.
 INIT_DONE = "@@drusk init done"
-# Each test overlay adds a node under this one.
-OVERLAY_PARENT = "applied-overlays"
 LEVEL_MESSAGE = "drusk message at level"
 
 # The messages of levels 0 to 7 go through /dev/kmsg first, while nothing else writes to the
@@ -58,8 +62,8 @@ CONSOLE_DEVICE = (5, 1)
 
 
 def init_script():
-    return INIT % {"message": LEVEL_MESSAGE, "report": REPORT, "parent": OVERLAY_PARENT,
-                   "end": REPORT_END, "done": INIT_DONE}
+    return INIT % {"message": LEVEL_MESSAGE, "report": REPORT, "end": REPORT_END,
+                   "parent": boot_loader.OVERLAY_PARENT, "done": INIT_DONE}
 
 
 def pad(data):
@@ -90,3 +94,40 @@ def write(path, busybox):
         for ino, (name, mode, data, device) in enumerate(members, 1):
             archive.write(entry(ino, name, mode, data, device))
         archive.write(entry(len(members) + 1, "TRAILER!!!", 0))
+
+
+@dataclasses.dataclass
+class Report:
+    """What /init reported: the kernel's arguments, /proc/sys/kernel/printk's levels, the lines of
+    /proc/consoles, and the overlays' nodes as (name, compatible) in the order of their phandles."""
+    cmdline: str
+    printk: list
+    consoles: list
+    nodes: list
+
+    def console_devices(self):
+        return [line.split()[0] for line in self.consoles if line.split()]
+
+
+def parse_report(text):
+    """The report at the end of `text`, a console's output."""
+    body = text[text.rindex(REPORT + "\n"):text.rindex(REPORT_END)]
+    fields = {"cmdline": "", "printk": "", "console": [], "node": []}
+    for line in body.splitlines()[1:]:
+        key, _, value = line.partition(" ")
+        if key in ("cmdline", "printk"):
+            fields[key] = value
+        elif key in fields:
+            fields[key].append(value)
+    nodes = []
+    for line in fields["node"]:
+        name, phandle, node_compatible = (line.split(" ", 2) + ["", ""])[:3]
+        nodes.append((int(phandle or "0", 16), name, node_compatible.strip()))
+    return Report(cmdline=fields["cmdline"].strip(), printk=fields["printk"].split(),
+                  consoles=fields["console"], nodes=[(n, c) for _, n, c in sorted(nodes)])
+
+
+def levels_in(text):
+    """The levels of the test messages that the kernel wrote in `text`, a port's output."""
+    pattern = r"%s ([0-7])$" % re.escape(LEVEL_MESSAGE)
+    return sorted(int(level) for level in re.findall(pattern, text, re.MULTILINE))

@@ -4,8 +4,8 @@ arm64 kernel with a tiny initramfs whose /init reports on the console what the k
 
 - raspi3b: Debian's U-Boot for the Raspberry Pi (u-boot-rpi) with the Raspberry Pi 3 B's device
   tree (less its Bluetooth node), the board's /boot as the SD card. U-Boot applies the overlays
-  itself, and an overlay that fails shows the script's fallback. Its serial ports are the PL011 (ttyAMA0, the kernel's) and
-  the mini UART, where U-Boot writes; the kernel has no ttyS0 there.
+  itself, and an overlay that fails shows the script's fallback. Its serial ports are the PL011
+  (ttyAMA0, the kernel's) and the mini UART, where U-Boot writes; the kernel has no ttyS0 there.
 - virt: Debian's U-Boot for QEMU (u-boot-qemu), which has no `fdt apply`, with a PL011 (ttyAMA0,
   where U-Boot writes) and a PCI serial port (ttyS0). The board's tree is QEMU's own with the
   overlays that U-Boot took from the board's overlays line merged on the host (fdtoverlay), in
@@ -20,7 +20,6 @@ panics; a generous bound only catches a hang.
 
 import dataclasses
 import os
-import re
 import select
 import shutil
 import signal
@@ -44,27 +43,6 @@ VIRT_TREE = "drusk-virt.dtb"
 BLUETOOTH = "/soc/serial@7e201000/bluetooth"
 VIRT_TREE_ADDRESS = "0x4a000000"
 
-# Each test overlay adds a node named after its file, with a compatible that names it too. The
-# label gives it a phandle, which `fdt apply` and fdtoverlay number after those of the tree: the
-# nodes' phandles give the order in which the overlays were applied.
-OVERLAY = """/dts-v1/;
-/plugin/;
-/ {
-\tfragment@0 {
-\t\ttarget-path = "%(target)s";
-\t\t__overlay__ {
-\t\t\t%(parent)s {
-\t\t\t\tapplied: %(node)s {
-\t\t\t\t\tcompatible = "%(compatible)s";
-\t\t\t\t};
-\t\t\t};
-\t\t};
-\t};
-};
-"""
-# A broken overlay's target is missing from the tree, so that `fdt apply` fails.
-BROKEN_TARGET = "/no-such-node"
-
 VIRT_WRAPPER = """\
 setenv fdtfile %(tree)s
 setenv fdt_addr_r %(address)s
@@ -74,38 +52,10 @@ source ${scriptaddr}
 """
 
 
-def compatible(node):
-    """The compatible of the test overlay's node `node` (drusk-uart3: drusk,overlay-uart3)."""
-    return "drusk,overlay-" + node.split("-", 1)[1]
-
-
-def write_overlays(directory, names, broken=()):
-    """dtb/overlay/drusk-NAME.dtbo for each name; those in `broken` fail to apply."""
-    os.makedirs(directory, exist_ok=True)
-    for name in names:
-        node = "%s-%s" % (boot_loader.OVERLAY_PREFIX, name)
-        source = OVERLAY % {"target": BROKEN_TARGET if name in broken else "/",
-                            "parent": initramfs.OVERLAY_PARENT, "node": node,
-                            "compatible": compatible(node)}
-        boot_loader.compile_tree(source, os.path.join(directory, node + ".dtbo"))
-
-
-@dataclasses.dataclass
-class Report:
-    """What /init reported: the kernel's arguments, /proc/sys/kernel/printk's levels, the lines of
-    /proc/consoles, and the overlays' nodes as (name, compatible) in the order of their phandles."""
-    cmdline: str
-    printk: list
-    consoles: list
-    nodes: list
-
-    def console_devices(self):
-        return [line.split()[0] for line in self.consoles if line.split()]
-
-
 @dataclasses.dataclass
 class Boot:
-    """A finished boot: each serial port's output (named as the kernel names it) and U-Boot's."""
+    """A finished boot: each serial port's output (by the kernel's name for the port, where it
+    has one) and which of them is U-Boot's."""
     outputs: dict
     loader_port: str
 
@@ -121,12 +71,11 @@ class Boot:
 
     def report(self):
         port = self.report_port()
-        return parse_report(self.outputs[port]) if port else None
+        return initramfs.parse_report(self.outputs[port]) if port else None
 
     def levels_on(self, port):
         """The levels of the test messages that the kernel wrote on `port`."""
-        pattern = r"%s ([0-7])$" % re.escape(initramfs.LEVEL_MESSAGE)
-        return sorted(int(level) for level in re.findall(pattern, self.outputs[port], re.M))
+        return initramfs.levels_in(self.outputs[port])
 
     def tails(self):
         return "".join("\n--- the last lines of %s:\n%s\n" % (port, tail(text))
@@ -135,23 +84,6 @@ class Boot:
 
 def tail(text):
     return "\n".join(text.splitlines()[-TAIL_LINES:])
-
-
-def parse_report(text):
-    body = text[text.rindex(initramfs.REPORT + "\n"):text.rindex(initramfs.REPORT_END)]
-    fields = {"cmdline": "", "printk": "", "console": [], "node": []}
-    for line in body.splitlines()[1:]:
-        key, _, value = line.partition(" ")
-        if key in ("cmdline", "printk"):
-            fields[key] = value
-        elif key in fields:
-            fields[key].append(value)
-    nodes = []
-    for line in fields["node"]:
-        name, phandle, node_compatible = (line.split(" ", 2) + ["", ""])[:3]
-        nodes.append((int(phandle or "0", 16), name, node_compatible.strip()))
-    return Report(cmdline=fields["cmdline"].strip(), printk=fields["printk"].split(),
-                  consoles=fields["console"], nodes=[(n, c) for _, n, c in sorted(nodes)])
 
 
 class BootFailed(AssertionError):
@@ -240,7 +172,7 @@ def power_of_two_size(tree):
     size = sum(os.path.getsize(os.path.join(top, name))
                for top, _, names in os.walk(tree) for name in names)
     disk = 1 << 25
-    while disk < 2 * size + (16 << 20):
+    while disk < size + (8 << 20):
         disk <<= 1
     return disk
 
@@ -252,7 +184,8 @@ def copy_board(boot_dir, target, files, overlays, broken):
     shutil.copy(files.kernel, os.path.join(target, "Image"))
     with open(files.busybox, "rb") as busybox:
         initramfs.write(os.path.join(target, "initrd.img"), busybox.read())
-    write_overlays(os.path.join(target, "dtb", "overlay"), overlays, broken)
+    boot_loader.write_overlays(os.path.join(target, "dtb", "overlay"), boot_loader.OVERLAY_PREFIX,
+                               overlays, broken)
 
 
 class Raspi3b:
@@ -367,7 +300,7 @@ def print_boot(result):
         print("  " + line)
     print("Its console's log level (/proc/sys/kernel/printk): " + " ".join(report.printk[:1]))
     print("The overlays' nodes in its device tree (/proc/device-tree/%s), in the order applied:"
-          % initramfs.OVERLAY_PARENT)
+          % boot_loader.OVERLAY_PARENT)
     for name, node_compatible in report.nodes:
         print("  %s (compatible %s)" % (name, node_compatible))
 

@@ -13,6 +13,7 @@ The environment names the rooted executable (DRUSK_ROOTED_EXE) and the source tr
 import tempfile
 import unittest
 
+import boot_loader
 import boot_test
 import debian_files
 import fleet
@@ -100,7 +101,7 @@ class KernelTest(unittest.TestCase):
                 expected = [] if broken else boot_test.expected_overlays(board)
                 self.assertEqual([node for node, _ in nodes], expected, result.tails())
                 for node, compatible in nodes:
-                    self.assertEqual(compatible, kernel_boot.compatible(node))
+                    self.assertEqual(compatible, boot_loader.overlay_compatible(node))
 
 
 class VirtTest(KernelTest):
