@@ -32,8 +32,9 @@ import boot_loader
 import debian_files
 import initramfs
 
-# A boot takes 10 to 40 seconds under TCG on a loaded 2-core machine.
-BOOT_SECONDS = 600
+# A boot takes 5 to 30 seconds under TCG on a 2-core machine, twice as long or more when it is
+# loaded.
+BOOT_SECONDS = 300
 PANIC = "Kernel panic - not syncing"
 PROMPT = "\n=> "
 TAIL_LINES = 40

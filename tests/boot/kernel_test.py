@@ -49,7 +49,7 @@ class KernelTest(unittest.TestCase):
             try:
                 result = kernel_boot.boot(cls.MACHINE, board.path("boot"), broken=broken,
                                           files=files)
-            except kernel_boot.BootFailed as error:
+            except (kernel_boot.BootFailed, RuntimeError) as error:
                 result = error
             cls.boards[name] = (board, result)
 
