@@ -36,7 +36,6 @@ import initramfs
 # loaded.
 BOOT_SECONDS = 300
 PANIC = "Kernel panic - not syncing"
-PROMPT = "\n=> "
 TAIL_LINES = 40
 VIRT_TREE = "drusk-virt.dtb"
 # The Raspberry Pi's Bluetooth chip on the PL011, which the kernel would then keep from user space:
@@ -131,7 +130,7 @@ class Ports:
             os.close(fd)
 
 
-def wait_for_init(process, ports, loader_port):
+def wait_for_init(process, ports, loader_port, prompt):
     """Reads the ports until /init is done; fails at once on U-Boot's prompt, a kernel panic or
     QEMU's end, and after BOOT_SECONDS on a hang."""
     deadline = time.monotonic() + BOOT_SECONDS
@@ -142,7 +141,7 @@ def wait_for_init(process, ports, loader_port):
         if any(initramfs.INIT_DONE in text for text in texts.values()):
             return texts
         failure = None
-        if PROMPT in texts[loader_port]:
+        if prompt in texts[loader_port]:
             failure = "U-Boot gave up booting and shows its prompt"
         elif any(PANIC in text for text in texts.values()):
             failure = "the kernel panicked"
@@ -155,11 +154,11 @@ def wait_for_init(process, ports, loader_port):
             raise BootFailed(failure + Boot(texts, loader_port).tails())
 
 
-def run_qemu(command, ports, loader_port):
+def run_qemu(command, ports, loader_port, prompt):
     process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.STDOUT, text=True)
     try:
-        return Boot(wait_for_init(process, ports, loader_port), loader_port)
+        return Boot(wait_for_init(process, ports, loader_port, prompt), loader_port)
     finally:
         # The Raspberry Pi cannot power off: QEMU ends here once /init is done.
         if process.poll() is None:
@@ -193,6 +192,7 @@ class Raspi3b:
     name = "raspi3b"
     ports = ["ttyAMA0", "miniuart"]
     loader_port = "miniuart"
+    prompt = "\nU-Boot> "
 
     def prepare(self, work, boot_dir, files, overlays, broken):
         """The SD card's files: the board's /boot at its top, as the board has it."""
@@ -218,6 +218,7 @@ class Virt:
     name = "virt"
     ports = ["ttyAMA0", "ttyS0"]
     loader_port = "ttyAMA0"
+    prompt = "\n=> "
 
     def prepare(self, work, boot_dir, files, overlays, broken):
         """The disk's files: the wrapper script at the top, the board's /boot in /board/ with
@@ -285,7 +286,8 @@ def boot(machine, boot_dir, overlays=None, broken=(), files=None):
         boot_loader.make_disk(image, disk, power_of_two_size(disk))
         ports = Ports(work, machine.ports)
         try:
-            return run_qemu(machine.command(files, image, ports), ports, machine.loader_port)
+            return run_qemu(machine.command(files, image, ports), ports, machine.loader_port,
+                            machine.prompt)
         finally:
             ports.close()
 
