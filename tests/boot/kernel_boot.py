@@ -189,7 +189,6 @@ def copy_board(boot_dir, target, files, overlays, broken):
 
 
 class Raspi3b:
-    name = "raspi3b"
     ports = ["ttyAMA0", "miniuart"]
     loader_port = "miniuart"
     prompt = "\nU-Boot> "
@@ -214,8 +213,15 @@ class Raspi3b:
                 "-display", "none", "-monitor", "none", "-no-reboot"] + serials
 
 
+def merge(tree, overlays, target):
+    """`tree` with the `overlays` applied in their order, as `target`."""
+    if overlays:
+        boot_loader.run(["fdtoverlay", "-i", tree, "-o", target] + overlays)
+    else:
+        shutil.copy(tree, target)
+
+
 class Virt:
-    name = "virt"
     ports = ["ttyAMA0", "ttyS0"]
     loader_port = "ttyAMA0"
     prompt = "\n=> "
@@ -228,16 +234,12 @@ class Virt:
         disk = os.path.join(work, "disk")
         board = os.path.join(disk, "board")
         copy_board(boot_dir, board, files, overlays, broken)
+        # U-Boot's own boot of the board names the overlays that it takes from the board's line.
         taken = boot_loader.boot([boot_dir], overlays)[0].overlays
         dumped = os.path.join(work, "qemu.dtb")
         self.dump_tree(files, work, dumped)
-        tree = os.path.join(board, "dtb", VIRT_TREE)
-        if taken:
-            boot_loader.run(["fdtoverlay", "-i", dumped, "-o", tree]
-                            + [os.path.join(board, "dtb", "overlay", name + ".dtbo")
-                               for name in taken])
-        else:
-            shutil.copy(dumped, tree)
+        merge(dumped, [os.path.join(board, "dtb", "overlay", name + ".dtbo") for name in taken],
+              os.path.join(board, "dtb", VIRT_TREE))
         script = os.path.join(work, "wrapper.cmd")
         with open(script, "w", encoding="utf-8") as f:
             f.write(VIRT_WRAPPER % {"tree": VIRT_TREE, "address": VIRT_TREE_ADDRESS})

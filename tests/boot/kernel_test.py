@@ -38,6 +38,8 @@ class KernelTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        if cls.MACHINE is None:
+            raise unittest.SkipTest("the machines' classes run these checks")
         cls.work = tempfile.TemporaryDirectory(prefix="drusk-kernel-test-")
         files = debian_files.files()
         cls.boards = {}
