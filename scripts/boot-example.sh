@@ -40,3 +40,6 @@ printf '\n--- boot/druskEnv.txt after the demo\n'
 cat "$work/board/boot/druskEnv.txt"
 printf '\n--- What the kernel saw\n'
 cat "$work/log"
+echo
+echo "(Debian's U-Boot for this machine cannot apply overlays: the nodes of those that it read from"
+echo "the overlays line were merged into the kernel's tree beforehand, in the line's order.)"
