@@ -76,8 +76,8 @@ class OverlaysLineTest(unittest.TestCase):
             ("  uart3   spi1\ni2c3-fast-mode ", ["uart3", "spi1"], ["3"]),
             ("uart3 spi1\r", ["uart3", "spi1\r"], []),
             ("uart3 i2c1-fast-mode\r", ["uart3", "i2c1-fast-mode\r"], []),
-            ("uart3\tspi1 uart3\fspi1 uart3\x0bspi1", ["uart3\tspi1", "uart3\fspi1",
-                                                      "uart3\x0bspi1"], []),
+            ("uart3\tspi1 uart3\fspi1 uart3\x0bspi1",
+             ["uart3\tspi1", "uart3\fspi1", "uart3\x0bspi1"], []),
             # drusk-control takes tokens out of longer words; the boot loader loads the word.
             ("uart3i2c2-fast-mode 1368GHz\r 1.2GHz profile-ver",
              ["uart3i2c2-fast-mode", "1368GHz\r", "1.2GHz", "profile-ver"], []),
@@ -163,27 +163,36 @@ class RewriteTest(unittest.TestCase):
 
 class PlacementTest(unittest.TestCase):
     def test_the_lines_that_keep_a_set_from_the_boot_loader(self):
-        # The file, and whether a set of overlays would be refused. Each refusal names the line.
+        overlays = ("overlays", ["set-pinout", "1"])
+        console = ("console", ["set-console", "ttyS1"])
+        # The file, the key and its set, and the line that a refusal names (None: no refusal).
         cases = [
-            (STOCK, None),
-            (STOCK.replace("overlays=", "# overlays ="), 9),
-            (STOCK.replace("overlays=", "overlays = "), None),
-            (STOCK + "[a]\n[b]\noverlays=x\n[c]\n", 13),
+            (STOCK, overlays, None),
+            (STOCK.replace("overlays=", "# overlays ="), overlays, 9),
+            (STOCK.replace("overlays=", "overlays = "), overlays, None),
+            (STOCK + "[a]\n[b]\noverlays=x\n[c]\n", overlays, 13),
             # The boot loader reads a line inside an earlier value first, and a continued line
             # becomes part of the value that it continues.
-            ('notes="""\noverlays=x\n"""\n' + STOCK, None),
-            (STOCK + 'notes="""\noverlays=x\n"""\n', 12),
-            (STOCK + 'notes=`x\n  overlays\n`\n', 12),
-            (STOCK + "notes=a \\  \noverlays=x\n", None),
+            ('notes="""\noverlays=x\n"""\n' + STOCK, overlays, None),
+            (STOCK + 'notes="""\noverlays=x\n"""\n', overlays, 12),
+            (STOCK + 'notes=`x\n  overlays\n`\n', overlays, 12),
+            (STOCK + "notes=a \\  \noverlays=x\n", overlays, None),
+            # drusk-control adds a console line where the file has none.
+            (STOCK.replace("console=serial\n", ""), console, None),
+            (STOCK + "[boot]\nconsole=tty1\n", console, 12),
+            (STOCK + 'notes="""\nconsole=tty1\n"""\n', console, 12),
+            # There the console line that drusk-control adds comes after the value.
+            (STOCK.replace("console=serial\n", "") + 'notes="""\nconsole=tty1\n"""\n', console,
+             None),
         ]
-        for text, line in cases:
-            with self.subTest(text=text):
-                problem = placement_problem(BootFile(text), "overlays", True)
+        for text, (key, words), line in cases:
+            with self.subTest(text=text, key=key):
+                problem = placement_problem(BootFile(text), key, key == "overlays")
                 if line is None:
                     self.assertIsNone(problem)
                 else:
                     self.assertIn("line %d of " % line, problem)
-                done = Board(self, text).run("set-pinout", "1")
+                done = Board(self, text).run(*words)
                 self.assertEqual(done.returncode != 0, line is not None, done.stderr)
 
 

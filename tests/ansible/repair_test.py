@@ -193,8 +193,8 @@ class RepairTest(FleetCase):
             with self.subTest(edit=name):
                 overlays = before[board.name]["result"]["overlays"]
                 self.assertEqual(overlays["interfaces"]["line"], interfaces)
-                self.assertEqual([bus for bus, fast in sorted(overlays["i2c_fast_mode"]["line"].items())
-                                  if fast], buses)
+                fast = overlays["i2c_fast_mode"]["line"]
+                self.assertEqual([bus for bus in sorted(fast) if fast[bus]], buses)
                 self.assertEqual(before[board.name]["result"]["in_sync"], not commands)
                 for record in (checked[board.name], repaired[board.name]):
                     self.assertEqual(record["result"]["commands"], commands)
