@@ -89,8 +89,9 @@ attributes:
     description:
       - Reads the current values and reports what would change; runs no set command.
       - Fails where the real run would fail before changing anything, and also where a set
-        command could not write a file whose content it changes (a read-only file system, a run
-        without root), with the message that C(drusk-control) gives in the real run.
+        command could not write a file whose content it changes (a read-only file system, a file
+        that the user may not write), with the message that C(drusk-control) gives for that file
+        in the real run.
     support: full
   diff_mode:
     description:
