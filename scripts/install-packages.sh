@@ -8,7 +8,8 @@
 #   boot        U-Boot under QEMU reading the example board (scripts/boot-example.sh)
 #   test        the native tests, the sanitizer and fuzz builds, the format check, the Ansible
 #               collection's tests, the boot loader's tests and the checks of the arm64 package
-#               (lintian, the install test, the menu's tests against the package)
+#               (lintian, the install test, the menu's tests against the package), and the
+#               copy-on-write file system that the writes in place are tried on
 #   arm64       the arm64 cross build and its Debian package (scripts/package-arm64.sh)
 #   arm64-test  the arm64 tests under qemu (scripts/package-arm64.sh --test) besides
 #   bench       the benchmarks (bench/run.sh)
@@ -29,7 +30,7 @@ readonly TEST=(
   "${BUILD[@]}" "${TEST_LIBRARIES[@]}" "${SHELL_TOOLS[@]}" "${BOOT[@]}" python3-yaml
   libbenchmark-dev clang-19 libclang-rt-19-dev clang-format bash-completion dpkg dpkg-dev file
   lintian util-linux qemu-user qemu-user-static ansible-core ansible-lint python3-voluptuous pylint
-  pycodestyle yamllint
+  pycodestyle yamllint btrfs-progs
 )
 # qemu runs the arm64 documentation generator at build time; preconv writes the menu's page.
 readonly ARM64=(cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64

@@ -118,8 +118,9 @@ class WaitingNoticeTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, root)
         board = os.path.join(root, "board")
         shutil.copytree(os.path.join(SOURCE_DIR, "examples", "board"), board)
-        os.mkdir(os.path.join(board, "run"))
-        with open(os.path.join(board, "run", "drusk-control.lock"), "w", encoding="utf-8") as lock:
+        os.makedirs(os.path.join(board, "run", "drusk-control"), mode=0o700)
+        lock_path = os.path.join(board, "run", "drusk-control", "lock")
+        with open(lock_path, "w", encoding="utf-8") as lock:
             os.chmod(lock.name, 0o600)
             fcntl.flock(lock, fcntl.LOCK_EX)
             waiting = subprocess.Popen(

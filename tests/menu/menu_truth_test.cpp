@@ -42,7 +42,7 @@ class MenuTruthTest : public MenuTest {
 
   // Holds the run lock as another run of drusk-control would.
   util::RunLock holdLock() {
-    auto lock = util::TakeRunLock(board_ + "/run/drusk-control.lock",
+    auto lock = util::TakeRunLock(board_ + "/run/drusk-control/lock",
                                   {std::chrono::milliseconds(1000), std::chrono::seconds(1)}, "");
     EXPECT_TRUE(lock.has_value() && lock->Held());
     return std::move(*lock);
