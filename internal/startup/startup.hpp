@@ -13,8 +13,8 @@ inline constexpr std::chrono::seconds kLockWait{60};
 // Loads the board's files from the paths of `cfg`, builds the stores and the model, registers the
 // commands and runs the one that `args` (the arguments after the program name) names. A command
 // that may change files first waits, for at most `lockWait`, until no other such run is going
-// on. Returns the exit status 0; a fatal failure ends the process with status 1 before it
-// returns.
+// on. Returns the exit status: 0, or cli::kUsageErrorStatus when the command line was refused; a
+// fatal failure ends the process with status 1 before it returns.
 int Run(const config::Config& cfg, std::span<char* const> args,
         std::chrono::seconds lockWait = kLockWait);
 

@@ -197,27 +197,31 @@ TEST_F(RunLockTest, ASetThatWaitsTooLongEndsWithAFatalLineAndChangesNothing) {
 TEST_F(RunLockTest, NothingButASetWaits) {
   const auto lock = holdLock();
   const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
-  const std::vector<std::vector<std::string>> invocations = {
-      {},
-      {"--help"},
-      {"help", "set-console"},
-      {"set-console", "--help"},
-      {"set-console", "ttyS2", "-h"},
-      {"completion", "bash"},
-      {"__complete", "set-pinout", ""},
-      {"get-console"},
-      {"get-custom-port", "1"},
-      {"set-console"},
-      {"set-kernel-log-level", "9"},
-      {"set-console", "--bogus", "ttyS2"},
-      {"sett-console", "ttyS2"},
+  // A command line that the parser refuses ends with status 2, without waiting either.
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } invocations[] = {
+      {{}, 0},
+      {{"--help"}, 0},
+      {{"help", "set-console"}, 0},
+      {{"set-console", "--help"}, 0},
+      {{"set-console", "ttyS2", "-h"}, 0},
+      {{"completion", "bash"}, 0},
+      {{"__complete", "set-pinout", ""}, 0},
+      {{"get-console"}, 0},
+      {{"get-custom-port", "1"}, 0},
+      {{"set-console"}, 2},
+      {{"set-kernel-log-level", "9"}, 2},
+      {{"set-console", "--bogus", "ttyS2"}, 2},
+      {{"sett-console", "ttyS2"}, 2},
   };
-  for (const auto& args : invocations) {
+  for (const auto& [args, status] : invocations) {
     std::string words;
     for (const auto& arg : args) words += " " + arg;
     const auto outcome = StartTool(root_.Path(), args).WaitAtMost(kHang);
     EXPECT_EQ(outcome.err.find("другого запуска"), std::string::npos) << words << outcome.err;
-    EXPECT_EQ(outcome.status, 0) << words;
+    EXPECT_EQ(outcome.status, status) << words;
   }
   EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, "serial\n");
 }
