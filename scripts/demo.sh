@@ -15,7 +15,7 @@ build_release() {
 
 phase "checking the Debian packages that the build needs (installing any missing: a few minutes)" \
   bash scripts/install-packages.sh build
-phase "building drusk-control (first run: several minutes)" build_release
+phase "building drusk-control (first run: a few minutes)" build_release
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch" "$scratch.orig"' EXIT

@@ -19,7 +19,7 @@ step_summary() {
 
 # Runs a phase whose own output matters only when it fails: says on one line of standard error
 # what it does and, when it ends, how long it took; the output is shown only after a failure.
-#   phase "building drusk-control (first run: several minutes)" COMMAND [ARGS...]
+#   phase "building drusk-control (first run: a few minutes)" COMMAND [ARGS...]
 phase() {
   local what=$1 start=$SECONDS log status=0
   shift
