@@ -1,11 +1,7 @@
 #include "internal/user/cli/cli.hpp"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "internal/cmdline/execute.hpp"
 #include "internal/user/cli/handler.hpp"
-#include "internal/util/system_error.hpp"
 
 namespace cli {
 
@@ -34,10 +30,7 @@ void RegisterCommands() {
 // script to a full disk must not get a truncated one and success.
 int Start(std::span<const std::string> args) {
   const auto ran = cmdline::Execute(RootCmd, args);
-  errno = 0;  // an error that the flush does not repeat has no reason left to tell
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    FatalWith("Ошибка при выводе:", util::SystemError("write", "stdout", errno != 0 ? errno : EIO));
-  }
+  FlushOutputOrExit("Ошибка при выводе:");
   return ran ? 0 : kUsageErrorStatus;
 }
 
