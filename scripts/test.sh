@@ -6,7 +6,8 @@
 # scratch root and run there, and the menu's tests against the package's copy; builds the Ansible
 # collection's tarball.
 # First installs the Debian packages that are missing (scripts/install-packages.sh), then checks the
-# C++ files' format and builds with warnings as errors; prints the time of each step at the end.
+# C++ files' format and the shell scripts, builds with warnings as errors and runs clang-tidy's
+# checks; prints the time of each step at the end.
 #   FUZZ_SECONDS  how long each fuzz target runs (default 45)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,18 @@ readonly FUZZ_TARGETS=(ini yaml overlays cmdline)
 # clang-format's verdict on every C++ and C file that git tracks, against .clang-format.
 check_format() {
   git ls-files -z '*.cpp' '*.hpp' '*.c' '*.h' | xargs -0 clang-format --dry-run -Werror
+}
+
+# The verdict of shellcheck on the scripts and the shell libraries that they source.
+check_scripts() {
+  shellcheck scripts/*.sh scripts/lib/*.sh bench/run.sh .ci/run
+}
+
+# The checks of .clang-tidy over the program's code, with the native build's compile commands;
+# only the findings are shown, not each file's progress line.
+check_tidy() {
+  run-clang-tidy-19 -p build/test -j "$(nproc)" -quiet "^$PWD/(cmd|internal|tools)/" 2>&1 |
+    { grep -vE '^\[[0-9]+/[0-9]+\]|^[0-9]+ warnings? generated\.$' || true; }
 }
 
 run_tests() {
@@ -85,8 +98,10 @@ test_arm64_package_menu() {
 
 step "packages" bash scripts/install-packages.sh
 step "format" check_format
+step "shellcheck" check_scripts
 # The native build also builds the benchmarks, without running them, so that they keep compiling.
 step "native build" build_preset test
+step "clang-tidy" check_tidy
 step "native tests" run_tests build/test
 step "Ansible collection" build_collection
 step "sanitizer build and tests" sanitizer_tests
