@@ -9,9 +9,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh bench
 
 build=build/bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRUSK_TESTS=ON -DDRUSK_BENCH=ON \
-  >/dev/null
-cmake --build "$build" --target drusk-control drusk-control-rooted lower-bound peak-rss
+cmake --preset bench >/dev/null
+cmake --build --preset bench --target drusk-control drusk-control-rooted lower-bound peak-rss
 
 # The program as the package installs it: stripped of symbols and of the compilers' notes.
 installed=$(mktemp -d)

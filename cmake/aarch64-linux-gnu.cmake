@@ -1,6 +1,6 @@
 # Cross build for 64-bit Arm boards with Debian's cross compiler (g++-aarch64-linux-gnu) and the
-# arm64 -dev packages installed through multiarch (dpkg --add-architecture arm64):
-#   cmake -S . -B build/arm64 -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake
+# arm64 -dev packages installed through multiarch (dpkg --add-architecture arm64); the preset
+# arm64 of CMakePresets.json uses it: cmake --preset arm64
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)

@@ -1,7 +1,7 @@
 // Any argument vector (the input split at NUL bytes, after a first byte that picks which model
 // operations fail) runs through the commands, registered as the program registers them, against
 // a stub model and stub board choices, and ends as the program would: normally, for exit status
-// 0, or through one fatal line, for status 1.
+// 0 or (a command line refused) 2, or through one fatal line, for status 1.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Builds drusk-control and runs it on a scratch copy of the example board in examples/board: a few
 # reads, a few changes, and the files before and after. Installs what it needs when missing.
+# Says on standard error what it is doing and how long each phase took; the output of the package
+# installation and of the build is shown only when they fail.
 #   scripts/demo.sh [DIR]   DIR: also leave the changed board's files (boot/, etc/) there
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/steps.sh
 keep=${1-}
 
-bash scripts/install-packages.sh build
+build_release() {
+  cmake --preset release && cmake --build --preset release
+}
 
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DDRUSK_TESTS=OFF >/dev/null
-cmake --build build/release
+phase "checking the Debian packages that the build needs (installing any missing: a few minutes)" \
+  bash scripts/install-packages.sh build
+phase "building drusk-control (first run: a few minutes)" build_release
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch" "$scratch.orig"' EXIT

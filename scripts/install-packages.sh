@@ -31,9 +31,9 @@ readonly BOOT=(
 )
 readonly TEST=(
   "${BUILD[@]}" "${TEST_LIBRARIES[@]}" "${SHELL_TOOLS[@]}" "${BOOT[@]}" python3-yaml
-  libbenchmark-dev clang-19 libclang-rt-19-dev clang-format bash-completion dpkg dpkg-dev file
-  lintian util-linux qemu-user qemu-user-static ansible-core ansible-lint python3-voluptuous pylint
-  pycodestyle yamllint btrfs-progs
+  libbenchmark-dev clang-19 libclang-rt-19-dev clang-format clang-tidy-19 bash-completion dpkg
+  dpkg-dev file lintian util-linux qemu-user qemu-user-static ansible-core ansible-lint
+  python3-voluptuous pylint pycodestyle yamllint btrfs-progs
 )
 # qemu runs the arm64 documentation generator at build time; preconv writes the menu's page.
 readonly ARM64=(cmake ninja-build g++-aarch64-linux-gnu qemu-user dpkg-dev file libyaml-dev:arm64

@@ -18,10 +18,8 @@ esac
 build=build/arm64
 
 build_arm64() {
-  cmake -S . -B "$build" -G Ninja --toolchain cmake/aarch64-linux-gnu.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DDRUSK_TESTS="$tests" \
-    -DDRUSK_WERROR="${DRUSK_WERROR:-OFF}" >/dev/null
-  cmake --build "$build"
+  cmake --preset arm64 -DDRUSK_TESTS="$tests" -DDRUSK_WERROR="${DRUSK_WERROR:-OFF}" >/dev/null
+  cmake --build --preset arm64
 }
 
 package_arm64() {

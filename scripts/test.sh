@@ -6,7 +6,8 @@
 # scratch root and run there, and the menu's tests against the package's copy; builds the Ansible
 # collection's tarball.
 # First installs the Debian packages that are missing (scripts/install-packages.sh), then checks the
-# C++ files' format and builds with warnings as errors; prints the time of each step at the end.
+# C++ files' format and the shell scripts, builds with warnings as errors and runs clang-tidy's
+# checks; prints the time of each step at the end.
 #   FUZZ_SECONDS  how long each fuzz target runs (default 45)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,33 +18,39 @@ export DRUSK_WERROR=ON
 
 readonly FUZZ_SECONDS=${FUZZ_SECONDS:-45}
 readonly FUZZ_TARGETS=(ini yaml overlays cmdline)
-# clang 19 is the first whose concepts let libstdc++ 12 declare std::expected.
-readonly FUZZ_CXX=clang++-19
 
 # clang-format's verdict on every C++ and C file that git tracks, against .clang-format.
 check_format() {
   git ls-files -z '*.cpp' '*.hpp' '*.c' '*.h' | xargs -0 clang-format --dry-run -Werror
 }
 
+# The verdict of shellcheck on the scripts and the shell libraries that they source.
+check_scripts() {
+  shellcheck scripts/*.sh scripts/lib/*.sh bench/run.sh .ci/run
+}
+
+# The checks of .clang-tidy over the program's code, with the native build's compile commands;
+# only the findings are shown, not each file's progress line.
+check_tidy() {
+  run-clang-tidy-19 -p build/test -j "$(nproc)" -quiet "^$PWD/(cmd|internal|tools)/" 2>&1 |
+    { grep -vE '^\[[0-9]+/[0-9]+\]|^[0-9]+ warnings? generated\.$' || true; }
+}
+
 run_tests() {
   ctest --test-dir "$1" --output-on-failure --timeout 300 -j "$(nproc)"
 }
 
-# The benchmarks are built, not run, so that they keep compiling.
-build_native() {
-  cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_BENCH=ON \
-    -DDRUSK_WERROR="$DRUSK_WERROR" >/dev/null
-  cmake --build build/test
+# Configures and builds the build of CMakePresets.json named $1, warnings as errors.
+build_preset() {
+  cmake --preset "$1" -DDRUSK_WERROR="$DRUSK_WERROR" >/dev/null
+  cmake --build --preset "$1"
 }
 
-# g++'s sanitizers cannot be linked statically, hence the dynamic executables.
 sanitizer_tests() {
-  cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
-    -DDRUSK_SANITIZE=address,undefined -DDRUSK_STATIC=OFF -DDRUSK_WERROR="$DRUSK_WERROR" >/dev/null
-  cmake --build build/asan
+  build_preset sanitizers
   # Stop at the first finding, with a whole stack; leaks count as findings.
   ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=1 \
-    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 run_tests build/asan
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 run_tests build/sanitizers
 }
 
 # Runs fuzz target $1 for FUZZ_SECONDS from its seeds in fuzz/corpus; new inputs stay in build/.
@@ -63,10 +70,7 @@ run_fuzzer() {
 }
 
 fuzz_tests() {
-  cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER="$FUZZ_CXX" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDRUSK_FUZZ=ON -DDRUSK_TESTS=OFF -DDRUSK_STATIC=OFF \
-    -DDRUSK_WERROR="$DRUSK_WERROR" >/dev/null
-  cmake --build build/fuzz
+  build_preset fuzz
   local target passed=0 failed=0
   for target in "${FUZZ_TARGETS[@]}"; do
     if run_fuzzer "$target"; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
@@ -94,7 +98,10 @@ test_arm64_package_menu() {
 
 step "packages" bash scripts/install-packages.sh
 step "format" check_format
-step "native build" build_native
+step "shellcheck" check_scripts
+# The native build also builds the benchmarks, without running them, so that they keep compiling.
+step "native build" build_preset test
+step "clang-tidy" check_tidy
 step "native tests" run_tests build/test
 step "Ansible collection" build_collection
 step "sanitizer build and tests" sanitizer_tests

@@ -97,16 +97,18 @@ std::string files(const config::Config& cfg, std::string_view examplesDir) {
 }
 
 std::string exitStatus() {
-  return tagged(ManBold("0"),
-                Roff("The command ran; or the command line was wrong (an unknown command or "
-                     "flag, too few arguments, an invalid log level): the parser prints the "
-                     "error and the usage on standard error, and the status stays 0.")) +
+  return tagged(ManBold("0"), Roff("The command ran, or help or a completion script was shown.")) +
          tagged(ManBold("1"),
                 Roff("A file could not be loaded, an argument could not be converted, the "
                      "command's operation failed, or its output could not be written. One line "
                      "with the local date and time and the "
                      "message is printed on standard error; what a set command wrote before the "
-                     "failure stays written."));
+                     "failure stays written.")) +
+         tagged(ManBold("2"),
+                Roff("The command line was wrong: an unknown command, flag or help topic, a "
+                     "malformed flag, too few arguments or an invalid log level. The parser "
+                     "prints the error and the usage on standard error; nothing runs and no "
+                     "file is touched."));
 }
 
 std::string examples(const cmdline::Command& root) {

@@ -13,16 +13,17 @@ namespace cmdline {
 
 namespace {
 
-void runHelp(const Call& call) {
+std::expected<void, util::Error> runHelp(const Call& call) {
   const Command& root = call.command.Root();
   const Found found = Find(root, call.args);
   if (found.command->parent == nullptr && !CommandWords(found.rest).empty()) {
+    const std::string message = "Unknown help topic " + util::QuoteList(call.args);
     // The root's help flag does not exist yet when help runs, so its usage has no flags part.
-    Write(call.streams.err, "Unknown help topic " + util::QuoteList(call.args) + "\n" +
-                                UsageText(root, FlagsSection::omitted));
-    return;
+    Write(call.streams.err, message + "\n" + UsageText(root, FlagsSection::omitted));
+    return util::Fail(message);
   }
   Write(call.streams.out, HelpText(*found.command));
+  return {};
 }
 
 // Help completes the names below the command that the words typed so far lead to.
@@ -83,10 +84,12 @@ std::unique_ptr<Command> shellCommand(const Shell& shell, const Command& root) {
                       "\n\nA new shell session is needed for that to take effect.";
   command->args = NoArgs();
   command->flags = {{"no-descriptions", 0, "disable completion descriptions"}};
-  command->run = [script = shell.script, program](const Call& call) {
+  command->run = [script = shell.script,
+                  program](const Call& call) -> std::expected<void, util::Error> {
     const auto descriptions =
         call.Flag("no-descriptions") ? Descriptions::hidden : Descriptions::shown;
     Write(call.streams.out, script(program, descriptions));
+    return {};
   };
   return command;
 }
@@ -109,8 +112,9 @@ std::unique_ptr<Command> completeCommand(const Command& root) {
   complete->use = std::string(kCompleteCommand);
   complete->hidden = true;
   complete->disableFlagParsing = true;
-  complete->run = [&root](const Call& call) {
+  complete->run = [&root](const Call& call) -> std::expected<void, util::Error> {
     Write(call.streams.out, FormatCandidates(CompletionCandidates(root, call.args)));
+    return {};
   };
   return complete;
 }

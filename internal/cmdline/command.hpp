@@ -38,7 +38,9 @@ struct Candidate {
   std::string description;
 };
 
-using Handler = std::function<void(const Call&)>;
+// Runs a command. An error says that the words were not for it (a usage error), which the handler
+// has already reported on the call's error stream; it is returned as the parser's own are.
+using Handler = std::function<std::expected<void, util::Error>(const Call&)>;
 // Checks the positional arguments before the handler runs; the error's text is shown to the user.
 using ArgsRule =
     std::function<std::expected<void, util::Error>(const Command&, std::span<const std::string>)>;

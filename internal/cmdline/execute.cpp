@@ -74,8 +74,7 @@ std::expected<void, Error> Execute(Command& root, std::span<const std::string> a
     return {};
   }
   if (!decision.parsed) return usageError(command, decision.parsed.error(), streams);
-  command.run(Call{command, decision.parsed->positional, decision.parsed->on, streams});
-  return {};
+  return command.run(Call{command, decision.parsed->positional, decision.parsed->on, streams});
 }
 
 const Command* WritingCommandToRun(const Command& root, std::span<const std::string> args) {

@@ -12,8 +12,9 @@ namespace cmdline {
 // Runs the command that `args` (the words after the program name) names below `root`, offering
 // the `help` and `completion` commands and the hidden command that completion scripts call as
 // well (they are added to `root` unless the words name one of its own commands). Help goes to
-// `streams.out`; a parser failure is printed to `streams.err` with the usage and also returned,
-// so that the caller may ignore it.
+// `streams.out`; a usage error (words that name no command or topic, an unknown or malformed flag,
+// arguments that the command's rule refuses) is printed to `streams.err` with the usage and also
+// returned, so that the caller can tell it from a run.
 std::expected<void, util::Error> Execute(Command& root, std::span<const std::string> args,
                                          Streams streams = {});
 

@@ -70,8 +70,7 @@ int Run(const config::Config& cfg, std::span<char* const> args, std::chrono::sec
   model::BoardChoices boardChoices(*druskControlStorage);
   cli::Choices = &boardChoices;
 
-  cli::Start(words);
-  return 0;
+  return cli::Start(words);
 }
 
 }  // namespace startup

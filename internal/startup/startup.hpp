@@ -16,8 +16,9 @@ inline constexpr std::chrono::seconds kReadWait{5};
 // commands and runs the one that `args` (the arguments after the program name) names. A command
 // that may change files first waits, for at most `lockWait`, until no other run is going on; any
 // other run waits, silently and for at most the shorter of `lockWait` and kReadWait, until no
-// command that may change files is going on. Returns the exit status 0; a fatal failure ends the
-// process with status 1 before it returns.
+// command that may change files is going on. Returns the exit status: 0, or cli::kUsageErrorStatus
+// when the command line was refused; a fatal failure ends the process with status 1 before it
+// returns.
 int Run(const config::Config& cfg, std::span<char* const> args,
         std::chrono::seconds lockWait = kLockWait);
 

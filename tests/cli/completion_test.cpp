@@ -49,10 +49,15 @@ class CompletionTest : public testing::Test {
     return inShell({"bash", "--norc", "-c", BashCompletion(script("bash"), typed)}).out;
   }
 
-  std::string zsh(const std::string& typed, bool descriptions = true) {
-    const std::string output = bin_ / "zsh-candidates";
-    inShell(ZshCompletion(script("zsh", descriptions), output, typed));
-    return ReadFile(output);
+  // What zsh offers at the end of each of `typed`, asked in one session.
+  std::vector<std::string> zsh(const std::vector<std::string>& typed, bool descriptions) {
+    const TempDir outputs;
+    inShell(ZshCompletion(script("zsh", descriptions), outputs.Path(), typed));
+    std::vector<std::string> offered;
+    for (std::size_t n = 1; n <= typed.size(); ++n) {
+      offered.push_back(ReadFile(outputs / std::to_string(n)));
+    }
+    return offered;
   }
 
   std::string fish(const std::string& typed, bool descriptions = true) {
@@ -81,15 +86,7 @@ void PrintTo(const Offer& offer, std::ostream* out) {
 class ShellOffers : public CompletionTest, public testing::WithParamInterface<Offer> {
  protected:
   std::string complete(const Offer& offer) {
-    switch (offer.shell) {
-      case Shell::bash:
-        return bash(offer.typed);
-      case Shell::zsh:
-        return zsh(offer.typed, offer.descriptions);
-      case Shell::fish:
-        break;
-    }
-    return fish(offer.typed, offer.descriptions);
+    return offer.shell == Shell::bash ? bash(offer.typed) : fish(offer.typed, offer.descriptions);
   }
 };
 
@@ -104,8 +101,6 @@ INSTANTIATE_TEST_SUITE_P(
         Offer{Shell::bash, "drusk-control get-p", "get-pinout\n"},
         Offer{Shell::bash, "drusk-control set-c", "set-console\nset-custom-port\n"},
         Offer{Shell::bash, "drusk-control completion ", "bash\nfish\npowershell\nzsh\n"},
-        Offer{Shell::zsh, "drusk-control get-p", "get-pinout\n"},
-        Offer{Shell::zsh, "drusk-control set-c", "set-console\nset-custom-port\n", false},
         Offer{Shell::fish, "drusk-control get-p",
               "get-pinout\tВыводит текущую включенную распиновку\n"},
         Offer{Shell::fish, "drusk-control set-c", "set-console\nset-custom-port\n", false}),
@@ -124,14 +119,45 @@ INSTANTIATE_TEST_SUITE_P(
         Offer{Shell::bash, "drusk-control help get-c", "get-console\nget-custom-port\n"},
         Offer{Shell::bash, "drusk-control set-console ", "\n"},
         Offer{Shell::bash, "drusk-control set-pinout --he", "--help\n"},
-        Offer{Shell::zsh, "drusk-control set-pinout ", "1\n2\n3\ncustom\n"},
-        Offer{Shell::zsh, "drusk-control set-i2c-fast-mode 1 ", "true\nfalse\n", false},
-        Offer{Shell::zsh, "drusk-control help set-k", "set-kernel-log-level\n"},
         Offer{Shell::fish, "drusk-control set-pinout ",
               "1\tuart3 spi1\n2\tuart3 i2c2 pwm1\n3\tuart1 uart2 uart3\ncustom\tuart3 spi1\n"},
         Offer{Shell::fish, "drusk-control get-custom-port 3", "3\tинтерфейс не подключен\n"},
         Offer{Shell::fish, "drusk-control set-kernel-log-level 7", "7\tKERN_DEBUG\n"},
         Offer{Shell::fish, "drusk-control set-i2c-fast-mode 1 ", "true\nfalse\n", false}),
+    testing_support::NumberedAfterPrint{});
+
+// zsh's offers, asked in one session per script: starting an interactive zsh and its compinit
+// costs far more than a completion.
+struct ZshSession {
+  bool descriptions;
+  std::vector<std::pair<std::string, std::string>> offers;  // typed, candidates
+};
+
+void PrintTo(const ZshSession& session, std::ostream* out) {
+  *out << (session.descriptions ? "with_descriptions" : "no_descriptions");
+}
+
+class ZshOffers : public CompletionTest, public testing::WithParamInterface<ZshSession> {};
+
+TEST_P(ZshOffers, Exactly) {
+  const ZshSession& session = GetParam();
+  std::vector<std::string> typed;
+  for (const auto& offer : session.offers) typed.push_back(offer.first);
+  const std::vector<std::string> offered = zsh(typed, session.descriptions);
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    EXPECT_EQ(offered[i], session.offers[i].second) << typed[i];
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandNamesAndValues, ZshOffers,
+    testing::Values(ZshSession{true,
+                               {{"drusk-control get-p", "get-pinout\n"},
+                                {"drusk-control set-pinout ", "1\n2\n3\ncustom\n"},
+                                {"drusk-control help set-k", "set-kernel-log-level\n"}}},
+                    ZshSession{false,
+                               {{"drusk-control set-c", "set-console\nset-custom-port\n"},
+                                {"drusk-control set-i2c-fast-mode 1 ", "true\nfalse\n"}}}),
     testing_support::NumberedAfterPrint{});
 
 TEST_F(CompletionTest, ValuesFollowTheBoardsOwnControlFile) {

@@ -4,6 +4,7 @@
 // last test runs the real program to show that it prints the same.
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -59,15 +60,29 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 class ParserTest : public testing::TestWithParam<Row> {};
 
-TEST_P(ParserTest, PrintsExactly) {
-  const Row& row = GetParam();
+// What Execute prints for `args`, and whether it reported a failure.
+struct Printed {
+  std::string out;
+  std::string err;
+  bool failed = false;
+};
+
+Printed execute(const std::vector<std::string>& args) {
   cli::RegisterCommands();
   MemoryStream out;
   MemoryStream err;
-  (void)cmdline::Execute(cli::RootCmd, row.args, {out.File(), err.File()});
+  const auto ran = cmdline::Execute(cli::RootCmd, args, {out.File(), err.File()});
+  return {out.Text(), err.Text(), !ran};
+}
+
+// The parser reports a failure exactly when it complains: that decides the exit status.
+TEST_P(ParserTest, PrintsExactly) {
+  const Row& row = GetParam();
+  const Printed printed = execute(row.args);
   SCOPED_TRACE(describe(row.args));
-  EXPECT_EQ(out.Text(), row.out);
-  EXPECT_EQ(err.Text(), row.err);
+  EXPECT_EQ(printed.out, row.out);
+  EXPECT_EQ(printed.err, row.err);
+  EXPECT_EQ(printed.failed, !row.err.empty());
 }
 
 std::string unknownCommand(const std::string& typed, const std::vector<std::string>& suggestions) {
@@ -187,23 +202,59 @@ INSTANTIATE_TEST_SUITE_P(
                 "\n"}),
     testing_support::NumberedAfterPrint{});
 
-// The program prints what the parser gives, leaves the files alone and ends with status 0.
-TEST(ParserProcess, TheProgramPrintsWhatTheParserGives) {
+// The boot environment file and each file under etc/drusk-control, with its name.
+std::string boardFiles(const testing_support::TempDir& root) {
+  std::string files = testing_support::ReadFile(root / "boot/druskEnv.txt");
+  std::istringstream names(testing_support::ListDirectory(root / "etc/drusk-control"));
+  for (std::string name; std::getline(names, name);) {
+    files +=
+        "\n--- " + name + "\n" + testing_support::ReadFile(root / ("etc/drusk-control/" + name));
+  }
+  return files;
+}
+
+// A command line that the parser refuses ends with status 2, apart from a run (0) and a failed
+// operation (1), so that a script calling the tool wrongly stops there; a request for help or a
+// completion script ends with 0. Either way the program prints what the parser gives and leaves
+// the files alone.
+TEST(ParserProcess, AWrongCommandLineEndsWithStatus2) {
   testing_support::TempDir root;
   testing_support::CopyExampleBoard(root.Path());
-  const std::string before = testing_support::ReadFile(root / "boot/druskEnv.txt");
-  const Row rows[] = {
-      {{"--help"}, kRootHelp, ""},
-      {{"get-pinuot"}, "", unknownCommand("get-pinuot", {"get-pinout"})},
-      {{"set-kernel-log-level", "8"}, "", invalidLevel("8")},
+  const std::string before = boardFiles(root);
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } rows[] = {
+      {{}, 0},
+      {{"--help"}, 0},
+      {{"help", "set-pinout"}, 0},
+      {{"set-pinout", "2", "-h"}, 0},
+      {{"completion"}, 0},
+      {{"completion", "bash"}, 0},
+      {{"completion", "zsh", "--no-descriptions"}, 0},
+      {{"get-pinuot"}, 2},
+      {{"set-pinout"}, 2},
+      {{"set-custom-port", "2"}, 2},
+      {{"set-kernel-log-level"}, 2},
+      {{"set-kernel-log-level", "9"}, 2},
+      {{"set-kernel-log-level", "abc"}, 2},
+      {{"--version"}, 2},
+      {{"set-console", "--force", "ttyS0"}, 2},
+      {{"set-i2c-fast-mode", "-1", "true"}, 2},
+      {{"set-pinout", "---x"}, 2},
+      {{"set-pinout", "2", "--help=maybe"}, 2},
+      {{"help", "no-such-command"}, 2},
+      {{"completion", "bash", "x"}, 2},
   };
-  for (const Row& row : rows) {
+  for (const auto& row : rows) {
+    SCOPED_TRACE(describe(row.args));
     const auto outcome = testing_support::RunTool(root.Path(), row.args);
-    EXPECT_EQ(outcome.out, row.out) << describe(row.args);
-    EXPECT_EQ(outcome.err, row.err) << describe(row.args);
-    EXPECT_EQ(outcome.status, 0) << describe(row.args);
+    const Printed printed = execute(row.args);
+    EXPECT_EQ(outcome.out, printed.out);
+    EXPECT_EQ(outcome.err, printed.err);
+    EXPECT_EQ(outcome.status, row.status);
   }
-  EXPECT_EQ(testing_support::ReadFile(root / "boot/druskEnv.txt"), before);
+  EXPECT_EQ(boardFiles(root), before);
 }
 
 TEST(ParserNames, ACopyUnderAnotherNameStillCallsItselfDruskControl) {

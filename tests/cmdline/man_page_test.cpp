@@ -6,6 +6,10 @@ namespace {
 
 using cmdline::Command;
 
+std::expected<void, util::Error> runNothing(const cmdline::Call&) {
+  return {};
+}
+
 TEST(Roff, PrintsTheTextAsItIs) {
   struct Row {
     std::string text, roff;
@@ -36,12 +40,12 @@ class ManCommandsTest : public testing::Test {
   }
 
   Command root_{.use = "tool"};
-  Command set_{.use = "set-port [port] [interface]", .shortHelp = "Sets", .run = [](auto&) {}};
-  Command hidden_{.use = "__secret", .run = [](auto&) {}, .hidden = true};
+  Command set_{.use = "set-port [port] [interface]", .shortHelp = "Sets", .run = runNothing};
+  Command hidden_{.use = "__secret", .run = runNothing, .hidden = true};
   Command group_{.use = "group", .shortHelp = "Group of things"};
   Command leaf_{.use = "leaf",
                 .shortHelp = "A leaf",
-                .run = [](auto&) {},
+                .run = runNothing,
                 .flags = {{"no-frills", 0, "plain output"}}};
 };
 

@@ -82,9 +82,9 @@ class InstalledScript : public InstallTest, public testing::WithParamInterface<I
                                        offer.typed)})
             .out;
       case Shell::zsh: {
-        const std::string output = bin_ / "zsh-candidates";
-        inShell(ZshCompletion(installed("zsh/vendor-completions"), output, offer.typed));
-        return ReadFile(output);
+        const TempDir outputs;
+        inShell(ZshCompletion(installed("zsh/vendor-completions"), outputs.Path(), {offer.typed}));
+        return ReadFile(outputs / "1");
       }
       case Shell::fish:
         break;

@@ -219,30 +219,35 @@ TEST_F(RunLockTest, ASetThatWaitsTooLongEndsWithAFatalLineAndChangesNothing) {
 TEST_F(RunLockTest, NothingButASetWaitsLongOrSaysSo) {
   const auto lock = holdLock();
   const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
-  const std::vector<std::vector<std::string>> invocations = {
-      {},
-      {"--help"},
-      {"help", "set-console"},
-      {"set-console", "--help"},
-      {"set-console", "ttyS2", "-h"},
-      {"completion", "bash"},
-      {"__complete", "set-pinout", ""},
-      {"get-console"},
-      {"get-custom-port", "1"},
-      {"set-console"},
-      {"set-kernel-log-level", "9"},
-      {"set-console", "--bogus", "ttyS2"},
-      {"sett-console", "ttyS2"},
+  // A command line that the parser refuses ends with status 2, without waiting either.
+  const struct {
+    std::vector<std::string> args;
+    int status;
+  } invocations[] = {
+      {{}, 0},
+      {{"--help"}, 0},
+      {{"help", "set-console"}, 0},
+      {{"set-console", "--help"}, 0},
+      {{"set-console", "ttyS2", "-h"}, 0},
+      {{"completion", "bash"}, 0},
+      {{"__complete", "set-pinout", ""}, 0},
+      {{"get-console"}, 0},
+      {{"get-custom-port", "1"}, 0},
+      {{"set-console"}, 2},
+      {{"set-kernel-log-level", "9"}, 2},
+      {{"set-console", "--bogus", "ttyS2"}, 2},
+      {{"sett-console", "ttyS2"}, 2},
   };
   // All at once, so that the test waits for the bound once.
   std::vector<testing_support::StartedProcess> runs;
-  for (const auto& args : invocations) runs.push_back(StartTool(root_.Path(), args));
+  for (const auto& invocation : invocations)
+    runs.push_back(StartTool(root_.Path(), invocation.args));
   for (std::size_t index = 0; index < runs.size(); ++index) {
     std::string words;
-    for (const auto& arg : invocations[index]) words += " " + arg;
+    for (const auto& arg : invocations[index].args) words += " " + arg;
     const auto outcome = runs[index].WaitAtMost(kHang);
     EXPECT_EQ(outcome.err.find("другого запуска"), std::string::npos) << words << outcome.err;
-    EXPECT_EQ(outcome.status, 0) << words;
+    EXPECT_EQ(outcome.status, invocations[index].status) << words;
   }
   EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, "serial\n");
 }

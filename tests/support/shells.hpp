@@ -42,12 +42,16 @@ inline std::string BashCompletion(const std::string& script, const std::string& 
          "; __drusk_control_complete; printf '%s\\n' \"${COMPREPLY[@]}\"";
 }
 
-// The words that run zsh on `script` (a file to source, or a directory where compinit finds the
-// script by its name) and write each candidate that it offers at the end of `typed` to `output`.
-inline std::vector<std::string> ZshCompletion(const std::string& script, const std::string& output,
-                                              const std::string& typed) {
-  return {"zsh",  "-f",   std::string(DRUSK_SOURCE_DIR) + "/tests/cli/shells/zsh_complete.zsh",
-          script, output, typed};
+// The words that run one zsh session on `script` (a file to source, or a directory where compinit
+// finds the script by its name) and write each candidate that it offers at the end of the N-th
+// of `typed` to the file N (counted from 1) in the directory `outputs`.
+inline std::vector<std::string> ZshCompletion(const std::string& script, const std::string& outputs,
+                                              const std::vector<std::string>& typed) {
+  std::vector<std::string> words{
+      "zsh", "-f", std::string(DRUSK_SOURCE_DIR) + "/tests/cli/shells/zsh_complete.zsh", script,
+      outputs};
+  words.insert(words.end(), typed.begin(), typed.end());
+  return words;
 }
 
 }  // namespace testing_support

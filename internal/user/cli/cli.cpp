@@ -1,11 +1,7 @@
 #include "internal/user/cli/cli.hpp"
 
-#include <cerrno>
-#include <cstdio>
-
 #include "internal/cmdline/execute.hpp"
 #include "internal/user/cli/handler.hpp"
-#include "internal/util/system_error.hpp"
 
 namespace cli {
 
@@ -32,12 +28,10 @@ void RegisterCommands() {
 
 // Help and completion scripts are output as much as a value is: a packaging step that writes a
 // script to a full disk must not get a truncated one and success.
-void Start(std::span<const std::string> args) {
-  (void)cmdline::Execute(RootCmd, args);
-  errno = 0;  // an error that the flush does not repeat has no reason left to tell
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    FatalWith("Ошибка при выводе:", util::SystemError("write", "stdout", errno != 0 ? errno : EIO));
-  }
+int Start(std::span<const std::string> args) {
+  const auto ran = cmdline::Execute(RootCmd, args);
+  FlushOutputOrExit("Ошибка при выводе:");
+  return ran ? 0 : kUsageErrorStatus;
 }
 
 bool MayWrite(std::span<const std::string> args) {

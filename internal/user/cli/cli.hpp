@@ -37,10 +37,14 @@ extern cmdline::Command& CmdSetI2CFastMode;
 // documents show the same set.
 void RegisterCommands();
 
-// Runs RootCmd once against `args` (the words after the program name). A failure that the
-// parser reports does not change the exit status, so its result is dropped; output that could
-// not be written to standard output ends the process with a fatal line.
-void Start(std::span<const std::string> args);
+// The exit status of a run whose command line the parser refused: a script that calls the tool
+// wrongly must not carry on as if the change were made, nor take it for a failed operation (1).
+inline constexpr int kUsageErrorStatus = 2;
+
+// Runs RootCmd once against `args` (the words after the program name) and gives the exit status:
+// 0, or kUsageErrorStatus when the parser refused the words. Output that could not be written to
+// standard output ends the process with a fatal line.
+int Start(std::span<const std::string> args);
 
 // Whether Start would run a command that may change files for `args`: a set command whose help
 // is not asked for and whose arguments pass the parser. Call it after RegisterCommands.

@@ -5,8 +5,9 @@ namespace cli {
 
 namespace {
 
-void run(const cmdline::Call& call) {
+std::expected<void, util::Error> run(const cmdline::Call& call) {
   PrintValue(ValueOrExit(call, Model->GetConsole()));
+  return {};
 }
 
 cmdline::Command record{

@@ -6,9 +6,10 @@ namespace cli {
 
 namespace {
 
-void run(const cmdline::Call& call) {
+std::expected<void, util::Error> run(const cmdline::Call& call) {
   const std::int64_t customPort = NumberOrExit("custom-port", call.args[0]);
   PrintValue(ValueOrExit(call, Model->GetCustomPort(customPort)));
+  return {};
 }
 
 cmdline::Command record{

@@ -6,9 +6,10 @@ namespace cli {
 
 namespace {
 
-void run(const cmdline::Call& call) {
+std::expected<void, util::Error> run(const cmdline::Call& call) {
   const std::int64_t i2cOrder = NumberOrExit("i2c-order", call.args[0]);
   PrintValue(ValueOrExit(call, Model->GetI2CFastMode(i2cOrder)));
+  return {};
 }
 
 cmdline::Command record{

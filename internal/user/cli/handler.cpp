@@ -46,14 +46,17 @@ bool FlagOrExit(std::string_view argumentName, const std::string& argument) {
   return parsedOrExit(util::ParseBool(argument), argumentName, "bool");
 }
 
-// A script that reads the value must not take a lost value for an empty one: a failed write
-// (a full disk behind the redirection, a closed descriptor) ends the run with status 1.
+void FlushOutputOrExit(std::string_view message) {
+  errno = 0;  // an error that the flush does not repeat has no reason left to tell
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    FatalWith(message, util::SystemError("write", "stdout", errno != 0 ? errno : EIO));
+  }
+}
+
 void PrintValue(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fputc('\n', stdout);
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    FatalWith("Ошибка при выводе значения:", util::SystemError("write", "stdout", errno));
-  }
+  FlushOutputOrExit("Ошибка при выводе значения:");
 }
 
 void PrintValue(bool flag) {

@@ -37,7 +37,12 @@ bool FlagOrExit(std::string_view argumentName, const std::string& argument);
 // with the message naming the argument.
 std::uint8_t LevelOrExit(std::string_view argumentName, const std::string& argument);
 
-// Prints a get command's value and a line break on standard output.
+// Ends the process with the fatal line "<message> write stdout: <reason>" unless all that was
+// written to standard output has reached it: a script that reads the output must not take a lost
+// value or a truncated completion script for a whole one.
+void FlushOutputOrExit(std::string_view message);
+
+// Prints a get command's value and a line break on standard output, and flushes it.
 void PrintValue(std::string_view text);
 void PrintValue(bool flag);
 void PrintValue(std::uint8_t level);

@@ -5,8 +5,9 @@ namespace cli {
 
 namespace {
 
-void run(const cmdline::Call& call) {
+std::expected<void, util::Error> run(const cmdline::Call& call) {
   ValueOrExit(call, Model->SetConsole(call.args[0]));
+  return {};
 }
 
 cmdline::Command record{

@@ -6,9 +6,10 @@ namespace cli {
 
 namespace {
 
-void run(const cmdline::Call& call) {
+std::expected<void, util::Error> run(const cmdline::Call& call) {
   const std::int64_t customPort = NumberOrExit("customPort", call.args[0]);
   ValueOrExit(call, Model->SetCustomPort(customPort, call.args[1]));
+  return {};
 }
 
 cmdline::Command record{

@@ -6,10 +6,11 @@ namespace cli {
 
 namespace {
 
-void run(const cmdline::Call& call) {
+std::expected<void, util::Error> run(const cmdline::Call& call) {
   const std::int64_t i2cOrder = NumberOrExit("i2c-order", call.args[0]);
   const bool fastMode = FlagOrExit("fast-mode", call.args[1]);
   ValueOrExit(call, Model->SetI2CFastMode(i2cOrder, fastMode));
+  return {};
 }
 
 cmdline::Command record{

@@ -24,9 +24,10 @@ std::expected<void, util::Error> validateLogLevel(const cmdline::Command&,
 
 // The validator has accepted the level already; the handler still checks what it reads rather
 // than trust a check made elsewhere.
-void run(const cmdline::Call& call) {
+std::expected<void, util::Error> run(const cmdline::Call& call) {
   const std::uint8_t level = LevelOrExit("log-level", call.args[0]);
   ValueOrExit(call, Model->SetKernelLogLevel(level));
+  return {};
 }
 
 cmdline::Command record{

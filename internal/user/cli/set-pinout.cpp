@@ -6,8 +6,9 @@ namespace cli {
 
 namespace {
 
-void run(const cmdline::Call& call) {
+std::expected<void, util::Error> run(const cmdline::Call& call) {
   ValueOrExit(call, Model->SetPinout(call.args[0]));
+  return {};
 }
 
 cmdline::Command record{
