@@ -7,21 +7,13 @@
 # Says what it does, one line a phase with its time; a phase's own output shows when it fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/steps.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# phase TEXT COMMAND [ARGS...]: runs the command with its output kept aside.
-phase() {
-  local text=$1 start=$SECONDS
-  shift
-  printf '%s... ' "$text"
-  if ! "$@" >"$work/log" 2>&1; then
-    printf 'failed after %d s:\n' "$((SECONDS - start))"
-    cat "$work/log"
-    exit 1
-  fi
-  printf 'done (%d s)\n' "$((SECONDS - start))"
+boot_board() {
+  python3 tests/boot/kernel_boot.py virt "$work/board" >"$work/report"
 }
 
 fetch_debian_files() {
@@ -29,17 +21,16 @@ fetch_debian_files() {
 }
 
 mkdir "$work/board"
-phase "Installing the Debian packages that are missing" \
+phase "installing the Debian packages that are missing" \
   bash scripts/install-packages.sh build boot
-phase "Building drusk-control and making the demo's changes (scripts/demo.sh)" \
+phase "building drusk-control and making the demo's changes (scripts/demo.sh)" \
   bash scripts/demo.sh "$work/board"
-phase "Fetching Debian's arm64 kernel, busybox and U-Boot for the Raspberry Pi" fetch_debian_files
-phase "Booting the board: U-Boot, then the kernel (QEMU's virt machine)" \
-  python3 tests/boot/kernel_boot.py virt "$work/board"
+phase "fetching Debian's arm64 kernel, busybox and U-Boot for the Raspberry Pi" fetch_debian_files
+phase "booting the board: U-Boot, then the kernel (QEMU's virt machine)" boot_board
 printf '\n--- boot/druskEnv.txt after the demo\n'
 cat "$work/board/boot/druskEnv.txt"
 printf '\n--- What the kernel saw\n'
-cat "$work/log"
+cat "$work/report"
 echo
 echo "(Debian's U-Boot for this machine cannot apply overlays: the nodes of those that it read from"
 echo "the overlays line were merged into the kernel's tree beforehand, in the line's order.)"

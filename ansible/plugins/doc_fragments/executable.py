@@ -25,8 +25,9 @@ notes:
     change, so drusk-control stays the one authority on the board's files.
   - A failed command fails the task for that host. Its C(msg) is drusk-control's own message,
     the first line it wrote on standard error, without the leading C(YYYY/MM/DD hh:mm:ss) time
-    stamp of a fatal line. Any text on standard error counts as a failure, also with exit status
-    0, since drusk-control reports a wrong command line that way. The whole text is in C(stderr).
+    stamp of a fatal line. Any text on standard error but the notice of waiting for another run
+    counts as a failure, whatever the exit status (1 for a failed command, 2 for a command line
+    that drusk-control refused). The whole text is in C(stderr).
   - Besides running drusk-control, the modules read the boot environment file
     C(/boot/druskEnv.txt) as the boot loader and drusk-control read it, look in check mode whether
     the set commands would change and could write their files, and keep Debian's

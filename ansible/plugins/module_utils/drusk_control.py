@@ -67,8 +67,8 @@ class DruskControl:
     def run(self, words):
         """Runs drusk-control with `words` and returns its standard output.
 
-        Any text on standard error but the waiting notice is a failure, whatever the exit status:
-        the command-line parser reports its errors there and still exits with 0."""
+        Any text on standard error but the waiting notice is a failure, whatever the exit status
+        (1 for a failed command, 2 for a refused command line)."""
         cmd = [self._executable] + list(words)
         rc, stdout, stderr = self._module.run_command(cmd, check_rc=False)
         complaints = "".join(
