@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -184,6 +185,17 @@ std::string MenuTest::RebootRequired() const {
 
 std::string MenuTest::RebootRequiredPackages() const {
   return fileOrNothing(board_ + "/run/reboot-required.pkgs");
+}
+
+util::RunLock MenuTest::HoldLock() {
+  auto lock = util::TakeRunLock(board_ + "/run/drusk-control.lock",
+                                {std::chrono::milliseconds(1000), std::chrono::seconds(1)}, "");
+  EXPECT_TRUE(lock.has_value() && lock->Held());
+  return std::move(*lock);
+}
+
+bool MenuTest::WaitsTheFullMinute() {
+  return !rootedTool().empty();
 }
 
 testing_support::Outcome MenuTest::RunOnBoard(const std::vector<std::string>& args) const {

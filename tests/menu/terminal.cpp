@@ -28,6 +28,36 @@ std::string withoutTrailingBlanks(const std::string& screen) {
   return trimmed;
 }
 
+const std::string kBorder = "│";
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The text inside the boxes on `screen`: each row's text between its two borders, trimmed, the
+// rows that hold some joined by one blank.
+std::string boxText(const std::string& screen) {
+  std::string text;
+  std::size_t start = 0;
+  while (start < screen.size()) {
+    std::size_t end = screen.find('\n', start);
+    if (end == std::string::npos) end = screen.size();
+    const std::string row = screen.substr(start, end - start);
+    start = end + 1;
+    const std::size_t left = row.find(kBorder);
+    const std::size_t right = row.rfind(kBorder);
+    if (left == std::string::npos || left == right) continue;
+    const std::string inside =
+        trimmed(row.substr(left + kBorder.size(), right - left - kBorder.size()));
+    if (inside.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += inside;
+  }
+  return text;
+}
+
 }  // namespace
 
 bool Eventually(const std::function<bool()>& condition) {
@@ -66,8 +96,17 @@ std::string Terminal::Screen() {
 }
 
 testing::AssertionResult Terminal::Shows(const std::string& text) {
+  return showsIn([](const std::string& screen) { return screen; }, text);
+}
+
+testing::AssertionResult Terminal::ShowsInBox(const std::string& text) {
+  return showsIn(boxText, text);
+}
+
+testing::AssertionResult Terminal::showsIn(
+    const std::function<std::string(const std::string&)>& seen, const std::string& text) {
   std::string screen;
-  if (Eventually([&] { return (screen = Screen()).find(text) != std::string::npos; })) {
+  if (Eventually([&] { return seen(screen = Screen()).find(text) != std::string::npos; })) {
     return testing::AssertionSuccess();
   }
   return testing::AssertionFailure() << "the terminal never showed \"" << text << "\"; it shows:\n"
