@@ -17,7 +17,7 @@ const std::string kPinoutState = "/etc/drusk-control/drusk-pinout";
 const std::string kControlFile = "/etc/drusk-control/drusk-control.yml";
 const std::string kBootEnvironment = "/boot/druskEnv.txt";
 
-class AdviceTest : public MenuTest {
+class MenuAdviceTest : public MenuTest {
  protected:
   void replaceInBoardFile(const std::string& file, const std::string& from, const std::string& to) {
     std::string content = Board()[file];
@@ -28,7 +28,7 @@ class AdviceTest : public MenuTest {
 
 // Without its state file no pin-out can be recorded: the dialog names the file and how to make
 // it, and a pin-out chosen anyway changes nothing, the boot loader's file included.
-TEST_F(AdviceTest, AMissingPinoutStateFileIsNamedAndNothingChanges) {
+TEST_F(MenuAdviceTest, AMissingPinoutStateFileIsNamedAndNothingChanges) {
   const BoardFiles before = Board();
   std::remove((board_ + kPinoutState).c_str());
   ASSERT_TRUE(StartMenu());
@@ -55,7 +55,7 @@ TEST_F(AdviceTest, AMissingPinoutStateFileIsNamedAndNothingChanges) {
 
 // A state that names no pin-out of the control file is shown as such, and OK without a choice
 // says that nothing was chosen instead of doing nothing without a word.
-TEST_F(AdviceTest, AStateThatNamesNoPinout) {
+TEST_F(MenuAdviceTest, AStateThatNamesNoPinout) {
   testing_support::WriteFile(board_ + kPinoutState, "7");
   ASSERT_TRUE(StartMenu());
   EXPECT_NE(MainMenuRow(kPinout).find("7 — нет такой раскладки"), std::string::npos)
@@ -74,7 +74,7 @@ TEST_F(AdviceTest, AStateThatNamesNoPinout) {
 
 // The errors that a person meets, each with drusk-control's message and the line that says what
 // to do.
-TEST_F(AdviceTest, MessagesSayWhatToDo) {
+TEST_F(MenuAdviceTest, MessagesSayWhatToDo) {
   const struct Row {
     std::string name;
     std::function<void()> prepare;  // makes the board fail so, before the menu starts
@@ -124,6 +124,7 @@ TEST_F(AdviceTest, MessagesSayWhatToDo) {
     if (row.holdsTheLock && WaitsTheFullMinute()) continue;  // longer than a screen is awaited
     testing_support::CopyExampleBoard(board_);
     row.prepare();
+    const BoardFiles prepared = Board();
     std::optional<util::RunLock> other;
     if (row.holdsTheLock) other.emplace(HoldLock());
     Launch launch;
@@ -133,13 +134,13 @@ TEST_F(AdviceTest, MessagesSayWhatToDo) {
     ASSERT_TRUE(Open(row.item, row.prompt));
     ASSERT_TRUE(Run({row.step}));
     for (const std::string& text : row.shows) EXPECT_TRUE(terminal().ShowsInBox(text));
+    EXPECT_EQ(Board(), prepared);
   }
-  EXPECT_EQ(Board(), TwinAfter({}));
 }
 
 // A set of any bus writes the tokens of buses 1 to 3, so with two flags in the control file none
 // can succeed: the dialog says why instead of offering buses whose every set is refused.
-TEST_F(AdviceTest, BusesThatNoSetCanChangeAreNotOffered) {
+TEST_F(MenuAdviceTest, BusesThatNoSetCanChangeAreNotOffered) {
   testing_support::WriteFile(board_ + kControlFile,
                              "pinout: [uart3 spi1]\ncustom_pinout: [uart3]\n"
                              "i2c_fast_mode: [true, false]\n");

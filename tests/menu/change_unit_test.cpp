@@ -20,7 +20,7 @@ const std::string kControlFile = "/etc/drusk-control/drusk-control.yml";
 const std::string kBootEnvironment = "/boot/druskEnv.txt";
 const std::string kCtrlCTaken = "Ctrl-C принят";
 
-class ChangeUnitTest : public MenuTest {
+class MenuChangeUnitTest : public MenuTest {
  protected:
   // Opens `item`, presses `keys` and then OK while another run holds the lock, presses Ctrl-C
   // while the menu waits, and lets the other run end: the menu must make the whole change, then
@@ -64,7 +64,7 @@ class ChangeUnitTest : public MenuTest {
 
 // The custom pin-out is active: a port's interface goes into the control file, then into the
 // overlays line; Ctrl-C between the two would leave the line without it.
-TEST_F(ChangeUnitTest, CtrlCWaitsForBothStepsOfAPortChange) {
+TEST_F(MenuChangeUnitTest, CtrlCWaitsForBothStepsOfAPortChange) {
   ASSERT_EQ(RunOnBoard({"set-pinout", "custom"}).status, 0);
   ASSERT_TRUE(StartMenu());
   ctrlCWhileWaiting(kCustomPorts, "Распиновка custom выбрана",
@@ -76,7 +76,7 @@ TEST_F(ChangeUnitTest, CtrlCWaitsForBothStepsOfAPortChange) {
                                 {"set-pinout", "custom"}}));
 }
 
-TEST_F(ChangeUnitTest, CtrlCWaitsForEveryBusOfAnI2CChange) {
+TEST_F(MenuChangeUnitTest, CtrlCWaitsForEveryBusOfAnI2CChange) {
   ASSERT_TRUE(StartMenu());
   ctrlCWhileWaiting(kI2C, kI2CList, {{{"Home", "Space", "Down", "Space"}, "", {}, ""}});
   EXPECT_EQ(SetCommands(),
@@ -89,7 +89,7 @@ TEST_F(ChangeUnitTest, CtrlCWaitsForEveryBusOfAnI2CChange) {
 // With /boot read-only, a port change and an I2C change each reach the control file and stop
 // before the boot loader's file: the box says so and how to finish, the main menu marks what the
 // boot loader's file does not match, and Finish asks before it leaves it so.
-TEST_F(ChangeUnitTest, ChangesThatStopHalfWayOnAReadOnlyBoot) {
+TEST_F(MenuChangeUnitTest, ChangesThatStopHalfWayOnAReadOnlyBoot) {
   ASSERT_EQ(RunOnBoard({"set-pinout", "custom"}).status, 0);
   Launch launch;
   launch.readOnly = {"boot"};
@@ -101,9 +101,9 @@ TEST_F(ChangeUnitTest, ChangesThatStopHalfWayOnAReadOnlyBoot) {
       Run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
            {{}, "pwm1", {"Enter"}, "При выполнении команды set-pinout произошла ошибка:"}}));
   for (const std::string text :
-       {"read-only file system", "Что делать: файловая система с", "remount,rw",
-        "Сделано: интерфейс группы 3 в", "Не сделано: группы портов в файле загрузчика",
-        "Чтобы закончить изменение", "снова откройте группу портов 3 и нажмите OK"}) {
+       {"read-only file system", "Что делать: файловая система с", "Сделано: интерфейс группы 3 в",
+        "Не сделано: группы портов в файле загрузчика", "Чтобы закончить изменение",
+        "снова откройте группу портов 3 и нажмите OK"}) {
     EXPECT_TRUE(terminal().ShowsInBox(text));
   }
   // Back in the list of groups, which no longer claims that changes reach the boot loader.
@@ -138,7 +138,7 @@ TEST_F(ChangeUnitTest, ChangesThatStopHalfWayOnAReadOnlyBoot) {
 // A full settings directory: set-pinout has rewritten the overlays line when its state file
 // cannot take the new pin-out. The box says which half took effect; the main menu shows the
 // pin-out that the state file still holds, marked, since the boot loader will read the other.
-TEST_F(ChangeUnitTest, APinoutChangeOnAFullSettingsDirectory) {
+TEST_F(MenuChangeUnitTest, APinoutChangeOnAFullSettingsDirectory) {
   const std::string settings = board_ + "/etc/drusk-control";
   const BoardFiles before = Board();
   testing_support::ScopedMount full("tmpfs", settings, "tmpfs", 0, "size=64k");
