@@ -93,6 +93,17 @@ TEST_F(MenuAdviceTest, MessagesSayWhatToDo) {
        {{"C-u"}, "a#b", {"Enter"}, ""},
        {"загрузчик прочёл бы \"a#b\" иначе", "Что делать: введите значение без названного знака",
         "ничего не изменено"}},
+      {"a key that a later section of the boot loader's file holds",
+       [this] {
+         testing_support::WriteFile(board_ + kBootEnvironment,
+                                    Board()[kBootEnvironment] + "[later]\noverlays=uart1\n");
+       },
+       "",
+       kPinout,
+       kPinoutList,
+       {{"Enter"}, "", {}, ""},
+       {"ключ \"overlays\" есть и в секции \"later\" ниже",
+        "Что делать: уберите строку этого ключа из секции ниже в"}},
       {"a control file that cannot be read",
        [this] { testing_support::WriteFile(board_ + kControlFile, "pinout:\n  - a\n - b\n"); },
        "",

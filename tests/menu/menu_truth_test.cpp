@@ -132,6 +132,45 @@ TEST_F(MenuTruthTest, APortChangeWhileCustomIsActiveReachesTheBootLoader) {
   EXPECT_TRUE(finishAsking(true));
 }
 
+// The main menu reads the overlays line as the boot loader reads the file (the last line of a
+// name wins, a backslash joins lines, words split at blanks, tabs and line feeds only) and marks
+// the values that the line does not match.
+TEST_F(MenuTruthTest, ValuesThatTheBootLoaderReadsOtherwiseAreMarked) {
+  const std::string line = "overlays=1368GHz profile-ver1 uart3 spi1 i2c1-fast-mode\n";
+  const struct {
+    std::string name;
+    std::string to;  // what replaces the overlays line
+    bool pinout;     // whether the pin-out's value is marked
+    bool i2c;        // whether the buses' value is marked
+  } rows[] = {
+      {"as drusk-control wrote it", line, false, false},
+      {"words split by a tab", "overlays=1368GHz profile-ver1 uart3\tspi1 i2c1-fast-mode\n", false,
+       false},
+      {"a line joined by a backslash",
+       "overlays=1368GHz profile-ver1 uart3 \\\n spi1 i2c1-fast-mode\n", false, false},
+      {"a line behind a comment", line + "# overlays=uart1\n", false, false},
+      {"a carriage return inside a word",
+       "overlays=1368GHz profile-ver1 uart3 spi1\r i2c1-fast-mode\n", true, false},
+      {"a later section's line", line + "[later]\noverlays=uart1 i2c1-fast-mode\n", true, false},
+      {"a fast-mode token missing", "overlays=1368GHz profile-ver1 uart3 spi1\n", false, true},
+      {"another pin-out and another bus", "overlays=uart1 uart2 uart3 i2c2-fast-mode\n", true,
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_support::CopyExampleBoard(board_);
+    writeBootEnvironmentLine(line, row.to);
+    ASSERT_TRUE(StartMenu());
+    const std::string screen = terminal().Screen();
+    EXPECT_EQ(MainMenuRow(kPinout).find(kDiffers) != std::string::npos, row.pinout) << screen;
+    EXPECT_EQ(MainMenuRow(kI2C).find(kDiffers) != std::string::npos, row.i2c) << screen;
+    EXPECT_EQ(screen.find("откройте пункт и нажмите OK") != std::string::npos,
+              row.pinout || row.i2c)
+        << screen;
+  }
+  EXPECT_EQ(SetCommands(), "");
+}
+
 // Two menus on one board: what the second person confirms is set, even when it is what that
 // dialog showed before the first menu changed it.
 TEST_F(MenuTruthTest, TwoMenusEachSetWhatTheirPersonConfirms) {
