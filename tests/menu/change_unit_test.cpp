@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -84,6 +86,34 @@ TEST_F(MenuChangeUnitTest, CtrlCWaitsForEveryBusOfAnI2CChange) {
             "set-i2c-fast-mode -- 3 false\n");
   EXPECT_EQ(Board(),
             TwinAfter({{"set-i2c-fast-mode", "1", "false"}, {"set-i2c-fast-mode", "2", "true"}}));
+}
+
+// A hang-up, or a request to end, while a change waits: the change is made whole, then the menu
+// ends without a word, with the status that the signal asks for.
+TEST_F(MenuChangeUnitTest, AHangUpOrSigtermWaitsForTheWholeChange) {
+  const struct {
+    int signal;
+    int status;
+  } rows[] = {{SIGHUP, 129}, {SIGTERM, 143}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.status);
+    testing_support::CopyExampleBoard(board_);
+    ASSERT_EQ(RunOnBoard({"set-pinout", "custom"}).status, 0);
+    ASSERT_TRUE(StartMenu());
+    ASSERT_TRUE(Open(kCustomPorts, kPortGroups));
+    ASSERT_TRUE(Run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
+                     {{}, "pwm1", {}, ""}}));
+    std::optional<util::RunLock> other = HoldLock();
+    terminal().Press({"Enter"});
+    ASSERT_TRUE(terminal().Shows(kWaitingBox));
+    ASSERT_EQ(kill(MenuId(), row.signal), 0);
+    other.reset();
+    EXPECT_EQ(ExitStatus(), row.status);
+    EXPECT_EQ(SetCommands(), "set-custom-port -- 3 pwm1\nset-pinout -- custom\n");
+    EXPECT_EQ(Board(), TwinAfter({{"set-pinout", "custom"},
+                                  {"set-custom-port", "3", "pwm1"},
+                                  {"set-pinout", "custom"}}));
+  }
 }
 
 // With /boot read-only, a port change and an I2C change each reach the control file and stop

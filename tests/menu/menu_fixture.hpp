@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -105,6 +107,8 @@ class MenuTest : public testing::Test {
   // does not end.
   int ExitStatus(const std::string& name = "");
   std::string Stderr(const std::string& name = "") const;
+  // The process id of drusk-config (the one started with `name`), or -1 when it never starts.
+  pid_t MenuId(const std::string& name = "");
   // The set commands that drusk-config ran, one per line, as their arguments.
   std::string SetCommands() const;
   bool RanTheTool() const;

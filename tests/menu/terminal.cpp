@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "tests/support/process.hpp"
 
@@ -14,16 +15,24 @@ namespace {
 constexpr std::chrono::seconds kPatience{DRUSK_MENU_PATIENCE_SECONDS};
 constexpr std::chrono::milliseconds kPollInterval{20};
 
-std::string withoutTrailingBlanks(const std::string& screen) {
-  std::string trimmed;
+// The rows of `screen`, without their line breaks.
+std::vector<std::string> rowsOf(const std::string& screen) {
+  std::vector<std::string> rows;
   std::size_t start = 0;
   while (start < screen.size()) {
     std::size_t end = screen.find('\n', start);
     if (end == std::string::npos) end = screen.size();
-    std::string line = screen.substr(start, end - start);
-    line.erase(line.find_last_not_of(' ') + 1);
-    trimmed += line + "\n";
+    rows.push_back(screen.substr(start, end - start));
     start = end + 1;
+  }
+  return rows;
+}
+
+std::string withoutTrailingBlanks(const std::string& screen) {
+  std::string trimmed;
+  for (std::string row : rowsOf(screen)) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    trimmed += row + "\n";
   }
   return trimmed;
 }
@@ -40,12 +49,7 @@ std::string trimmed(const std::string& text) {
 // rows that hold some joined by one blank.
 std::string boxText(const std::string& screen) {
   std::string text;
-  std::size_t start = 0;
-  while (start < screen.size()) {
-    std::size_t end = screen.find('\n', start);
-    if (end == std::string::npos) end = screen.size();
-    const std::string row = screen.substr(start, end - start);
-    start = end + 1;
+  for (const std::string& row : rowsOf(screen)) {
     const std::size_t left = row.find(kBorder);
     const std::size_t right = row.rfind(kBorder);
     if (left == std::string::npos || left == right) continue;
