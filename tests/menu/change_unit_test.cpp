@@ -24,9 +24,9 @@ const std::string kCtrlCTaken = "Ctrl-C принят";
 
 class MenuChangeUnitTest : public MenuTest {
  protected:
-  // Opens `item`, presses `keys` and then OK while another run holds the lock, presses Ctrl-C
-  // while the menu waits, and lets the other run end: the menu must make the whole change, then
-  // ask about the reboot.
+  // Opens `item`, runs `steps` and then presses OK while another run holds the lock, presses
+  // Ctrl-C while the menu waits, and lets the other run end: the menu must make the whole change,
+  // then ask about the reboot.
   void ctrlCWhileWaiting(MainMenuItem item, const std::string& prompt,
                          const std::vector<Step>& steps) {
     ASSERT_TRUE(Open(item, prompt));
@@ -38,13 +38,15 @@ class MenuChangeUnitTest : public MenuTest {
         terminal().ShowsInBox("Ctrl-C закроет меню, но только когда изменение будет сделано"));
     terminal().Press({"C-c"});
     ASSERT_TRUE(terminal().ShowsInBox(kCtrlCTaken));
-    // The terminal echoes nothing under the box.
+    // The terminal echoes nothing under the box, ^C included.
+    EXPECT_FALSE(terminal().Echoes());
     EXPECT_EQ(terminal().Screen().find("^C"), std::string::npos) << terminal().Screen();
     other.reset();
     ASSERT_TRUE(terminal().Shows(kRebootQuestion));
     terminal().Press({"Tab", "Enter"});
     EXPECT_EQ(ExitStatus(), 0);
     EXPECT_TRUE(terminal().Shows(kReminder));
+    EXPECT_TRUE(terminal().Echoes());
   }
 
   // Chooses Finish, leaves although the boot loader's file differs, answers no to the reboot
@@ -109,6 +111,8 @@ TEST_F(MenuChangeUnitTest, AHangUpOrSigtermWaitsForTheWholeChange) {
     ASSERT_EQ(kill(MenuId(), row.signal), 0);
     other.reset();
     EXPECT_EQ(ExitStatus(), row.status);
+    // The terminal is left as the menu found it.
+    EXPECT_TRUE(terminal().Echoes());
     EXPECT_EQ(SetCommands(), "set-custom-port -- 3 pwm1\nset-pinout -- custom\n");
     EXPECT_EQ(Board(), TwinAfter({{"set-pinout", "custom"},
                                   {"set-custom-port", "3", "pwm1"},

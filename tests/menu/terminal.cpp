@@ -103,6 +103,13 @@ testing::AssertionResult Terminal::Shows(const std::string& text) {
   return showsIn([](const std::string& screen) { return screen; }, text);
 }
 
+bool Terminal::Echoes() {
+  std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
+  tty.erase(tty.find_last_not_of('\n') + 1);
+  const std::string modes = " " + testing_support::RunProcess("/bin/stty", {"-F", tty, "-a"}).out;
+  return modes.find(" echo ") != std::string::npos;
+}
+
 testing::AssertionResult Terminal::ShowsInBox(const std::string& text) {
   return showsIn(boxText, text);
 }

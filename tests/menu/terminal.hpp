@@ -32,6 +32,8 @@ class Terminal {
   std::string Screen();
   // Succeeds once the screen shows `text`; fails with the last screen when it never does.
   testing::AssertionResult Shows(const std::string& text);
+  // Whether the terminal echoes what is typed, as its line discipline is set now.
+  bool Echoes();
   // As Shows, for a text that a box may break across its rows: looks in the text inside the
   // boxes, each row that holds some joined to the next by a blank, as whiptail breaks at blanks.
   testing::AssertionResult ShowsInBox(const std::string& text);
