@@ -91,8 +91,8 @@ TEST_F(MenuAdviceTest, MessagesSayWhatToDo) {
        kConsole,
        kConsoleInput,
        {{"C-u"}, "a#b", {"Enter"}, ""},
-       {"загрузчик прочёл бы \"a#b\" иначе", "Что делать: введите значение без того, что названо выше",
-        "ничего не изменено"}},
+       {"загрузчик прочёл бы \"a#b\" иначе",
+        "Что делать: введите значение без того, что названо выше", "ничего не изменено"}},
       {"a key that a later section of the boot loader's file holds",
        [this] {
          testing_support::WriteFile(board_ + kBootEnvironment,
