@@ -94,8 +94,8 @@ std::string files(const config::Config& cfg, std::string_view examplesDir) {
       {cfg.MaximumFrequencyPath, "State file: the maximum frequency, such as 1.368 GHz."},
       {cfg.JumperStatusPath, "State file: the jumper status, 1 or 0."},
       {cfg.RunLockPath,
-       "The lock that a set command holds while it runs, so that two never overlap; made by the "
-       "first set, for root alone."},
+       "The lock that a set command holds while it runs, so that two never overlap, and that other "
+       "runs wait for briefly; made by the first set, in a directory that only root may enter."},
   };
   std::string text;
   for (const auto& [path, what] : rows) text += tagged(ManBold(path), Roff(what));

@@ -15,8 +15,9 @@ struct Config {
   std::string DruskEnvPath;
   std::string DruskControlPath;
   std::string DruskBootMessagePath;
-  // Under /run, which only root may write, so that no other user can hold the lock.
-  std::string RunLockPath = "/run/drusk-control.lock";
+  // In a directory of its own under /run that only root may enter, so that no other user can
+  // hold the lock.
+  std::string RunLockPath = "/run/drusk-control/lock";
 };
 
 // Keeps the default lock path.

@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "internal/util/write_all.hpp"
+
 namespace util {
 
 namespace {
@@ -40,7 +42,7 @@ void allocationFailed() {
   if (!message.ends_with('\n')) line[length++] = '\n';
   std::fflush(stdout);
   // Nothing is left to report a failed write with.
-  (void)!write(STDERR_FILENO, line, length);
+  WriteAll(STDERR_FILENO, std::string_view(line, length));
   _exit(1);
 }
 
@@ -58,7 +60,9 @@ void Fatal(std::string_view message) {
     installedSink(line);
     std::exit(1);
   }
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  // Straight to the descriptor, whatever stream stands for it: a write that takes nothing ends
+  // the line instead of being tried for ever. Nothing is left to report a failure with.
+  WriteAll(STDERR_FILENO, line);
   std::exit(1);
 }
 

@@ -9,21 +9,21 @@
 
 namespace util {
 
-// The file at `path` open for an exclusive flock: a regular file of the effective user that no
-// one else may open, created with mode 0600 when missing. A file that others could have opened
-// is replaced by a fresh one, since an old descriptor of theirs could hold the lock for ever;
-// the fresh one comes locked already (`locked`).
-struct LockFile {
-  UniqueFd fd;
-  bool locked = false;
-};
+// The lock file at `path` open for a flock, for a run that changes files. It lives in a directory
+// of its own that only the effective user may enter (mode 0700), so no one else can open the file
+// whatever the file's own mode; the directory is created when missing and made private when it is
+// not, and the file is created with mode 0600. Neither is ever replaced or removed, so every run
+// locks the same file.
+// Gives nothing when the directory's parent does not exist (a system being built, without /run),
+// and an error when the lock cannot serve: the directory or the file is a symbolic link, not a
+// directory or not a regular file, another user's, or cannot be created.
+std::expected<std::optional<UniqueFd>, Error> OpenLockFile(const std::string& path);
 
-// Opens the lock file at `path`. Gives nothing when its directory does not exist (a system being
-// built, without /run), and an error when the file cannot serve: a symbolic link, a directory or
-// other file that is not regular, another user's file, or one that cannot be created.
-std::expected<std::optional<LockFile>, Error> OpenLockFile(const std::string& path);
+// The same lock file for a run that only reads: never created or changed, and nothing (rather than
+// an error) where it is missing or cannot serve, or where this process may not open it.
+std::optional<UniqueFd> OpenLockFileToRead(const std::string& path);
 
-// Whether `path` still names the file open as `fd`, and not one that replaced it meanwhile.
+// Whether `path` still names the file open as `fd`, and not one put in its place meanwhile.
 bool NamesOpenFile(const std::string& path, int fd);
 
 }  // namespace util

@@ -10,8 +10,10 @@
 #include <cstdint>
 
 #include "internal/util/file_metadata.hpp"
+#include "internal/util/ignored_signal.hpp"
 #include "internal/util/system_error.hpp"
 #include "internal/util/temporary_file.hpp"
+#include "internal/util/write_all.hpp"
 #include "internal/util/write_in_place.hpp"
 #include "internal/util/write_target.hpp"
 
@@ -148,6 +150,8 @@ std::expected<void, Error> replace(const WriteTarget& target, const std::string&
 std::expected<void, Error> ReplaceFile(const std::string& path, std::string_view content,
                                        mode_t newFileMode, std::string_view temporaryMarker,
                                        ReplaceStep injectedFailure) {
+  // A file size limit makes a write fail with EFBIG instead of killing the process half-way.
+  const IgnoredSignal sizeLimit(SIGXFSZ);
   const auto target = OpenWriteTarget(path);
   if (!target) return std::unexpected(target.error());
   switch (target->kind) {

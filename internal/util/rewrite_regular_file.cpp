@@ -1,21 +1,25 @@
 #include "internal/util/rewrite_regular_file.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
+#include "internal/util/copy_on_write.hpp"
 #include "internal/util/system_error.hpp"
+#include "internal/util/write_all.hpp"
 
 namespace util {
 
 namespace {
 
-// A step that failed: the system call and its errno.
+// A step that failed: the system call, its errno, and what else there is to say.
 struct Failure {
   const char* operation;
   int error;
+  std::string detail{};
 };
 
 using Outcome = std::optional<Failure>;
@@ -37,6 +41,13 @@ int errnoOf(int result) {
 // A file system without fallocate says so in one of these ways.
 bool noFallocate(int error) {
   return error == EOPNOTSUPP || error == ENOSYS || error == EINVAL;
+}
+
+// A file size limit (ulimit -f) that `size` bytes would pass: a write past it fails with EFBIG.
+bool beyondSizeLimit(std::size_t size) {
+  rlimit limit{};
+  return getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+         static_cast<rlim_t>(size) > limit.rlim_cur;
 }
 
 // One write in place, step by step. Only the bytes from the first that changes to the last that
@@ -78,10 +89,18 @@ class Rewrite {
     return Failure{operation, error};
   }
 
-  // Reserving the room first makes a full file system or an exhausted quota fail the write while
-  // the file still holds its old content. The blocks are allocated past the end (KEEP_SIZE), so
-  // nothing that reads the file sees them.
+  // What is known to fail before a byte is written fails here. Reserving the room first makes a
+  // full file system or an exhausted quota fail the write while the file still holds its old
+  // content. The blocks are allocated past the end (KEEP_SIZE), so nothing that reads the file
+  // sees them.
   Outcome reserve() {
+    if (beyondSizeLimit(content.size())) return Failure{"write", EFBIG};
+    if (auto room = CopyOnWriteRoom(fd, content.size()); room && room->free < room->needed) {
+      return Failure{"fallocate", ENOSPC,
+                     "a write in place on this copy-on-write file system needs " +
+                         std::to_string(room->needed) + " bytes free, and " +
+                         std::to_string(room->free) + " are"};
+    }
     int error = 0;
     if (!content.empty()) {
       do {
@@ -99,6 +118,7 @@ class Rewrite {
     std::string_view tail = content.substr(std::min(old.size, content.size()));
     if (faulted(InPlaceStep::reserve)) tail = tail.substr(0, tail.size() / 2);
     tailWritten = !tail.empty();
+    touched = tailWritten;
     if (const int error = WriteAllAt(fd, tail, static_cast<off_t>(old.size)); error != 0) {
       return Failure{"write", error};
     }
@@ -112,6 +132,7 @@ class Rewrite {
     if (faulted(InPlaceStep::write)) part = part.substr(0, part.size() / 2);
     std::size_t written = 0;
     const int error = WriteAllAt(fd, part, static_cast<off_t>(from), &written);
+    touched = touched || written > 0;
     oldBytesChanged = oldBytesChanged || (written > 0 && from < old.size);
     if (error != 0) return Failure{"write", error};
     return injected(InPlaceStep::write, "write", EIO);
@@ -119,9 +140,14 @@ class Rewrite {
 
   Outcome cut() {
     if (faulted(InPlaceStep::cut)) return Failure{"ftruncate", EIO};
-    if (content.size() >= old.size) return std::nullopt;
-    oldBytesChanged = true;
-    if (ftruncate(fd, static_cast<off_t>(content.size())) != 0) return Failure{"ftruncate", errno};
+    if (content.size() < old.size) {
+      touched = true;
+      oldBytesChanged = true;
+      if (ftruncate(fd, static_cast<off_t>(content.size())) != 0) {
+        return Failure{"ftruncate", errno};
+      }
+    }
+    complete = true;
     return std::nullopt;
   }
 
@@ -133,22 +159,34 @@ class Rewrite {
 
   std::expected<void, Error> fail(const Failure& failure) {
     Error error = SystemError(failure.operation, path, failure.error);
-    if (!putBack()) error.text += " (" + path + " may hold a mix of its old and new content)";
+    if (!failure.detail.empty()) error.text += " (" + failure.detail + ")";
+    // Cutting back also gives up blocks that a failed fallocate took, so it comes in any case.
+    if (!putBack() && touched) error.text += held();
     return std::unexpected(std::move(error));
   }
 
   // Writes the old bytes back where they were changed and cuts the file to its old length, which
-  // also drops a tail written for the reservation and gives back blocks that a failed fallocate
-  // took; true when the file holds its old content again.
+  // also drops what was written past the old end and gives back blocks that a failed fallocate
+  // took; true when the file holds its old content again, synced.
   bool putBack() {
-    const bool changed = oldBytesChanged || tailWritten;
+    if (fault.putBackFails) return false;
     if (oldBytesChanged) {
       if (!old.bytes) return false;
       const std::string_view changedPart = std::string_view(*old.bytes).substr(from);
       if (WriteAllAt(fd, changedPart, static_cast<off_t>(from)) != 0) return false;
     }
-    const bool cut = ftruncate(fd, static_cast<off_t>(old.size)) == 0;
-    return !changed || (cut && fsync(fd) == 0);
+    return ftruncate(fd, static_cast<off_t>(old.size)) == 0 && fsync(fd) == 0;
+  }
+
+  // What the file holds when it could not be put back in full, as read back where it can be:
+  // nothing to say when its old content, else its new content or a mix of both.
+  std::string held() const {
+    const auto now = old.bytes ? ReadFromStart(old.reader, std::max(old.size, content.size()) + 1)
+                               : std::nullopt;
+    if (now && now == old.bytes) return "";
+    if (now ? now == content : complete) return " (" + path + " holds its new content)";
+    if (now) return " (" + path + " holds a mix of its old and new content)";
+    return " (" + path + " may hold a mix of its old and new content)";
   }
 
   int fd;
@@ -160,9 +198,28 @@ class Rewrite {
   std::size_t to = content.size();  // past the last byte that changes
   bool tailWritten = false;
   bool oldBytesChanged = false;
+  bool touched = false;   // any byte of the file written, or its length changed
+  bool complete = false;  // all of the new content in place, the length too
 };
 
 }  // namespace
+
+std::optional<std::string> ReadFromStart(int fd, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::size_t length = 0;
+  while (length < bytes.size()) {
+    const ssize_t count =
+        pread(fd, bytes.data() + length, bytes.size() - length, static_cast<off_t>(length));
+    if (count == 0) break;
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    length += static_cast<std::size_t>(count);
+  }
+  bytes.resize(length);
+  return bytes;
+}
 
 std::expected<void, Error> RewriteRegularFile(int fd, const OldContent& old,
                                               std::string_view content, const std::string& path,

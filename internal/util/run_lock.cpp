@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "internal/util/ignored_signal.hpp"
 #include "internal/util/lock_file.hpp"
 #include "internal/util/system_error.hpp"
 
@@ -20,7 +21,7 @@ using std::chrono::milliseconds;
 
 // How often a waiting run looks at the clock.
 constexpr milliseconds kTick{100};
-// How often the lock is taken afresh when other runs keep replacing its file.
+// How often the lock is taken afresh when its file keeps being removed by hand.
 constexpr int kAttempts = 20;
 
 void ignoreAlarm(int) {}
@@ -64,21 +65,18 @@ class AlarmTicks {
 void announce(std::string_view announcement) {
   std::string line(announcement);
   line += '\n';
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  struct sigaction previous {};
-  sigaction(SIGPIPE, &ignore, &previous);
+  const IgnoredSignal readerGone(SIGPIPE);
+  // One try: a pipe that is full stays so, and the wait's ticks must be able to end the write.
   (void)!write(STDERR_FILENO, line.data(), line.size());
-  sigaction(SIGPIPE, &previous, nullptr);
 }
 
-// Waits in flock for the lock; gives 0, flock's errno, or ETIMEDOUT once the wait is over.
-int waitForLock(int fd, const RunLockWait& wait, std::string_view announcement) {
+// Waits in flock for the lock of `kind` (LOCK_EX or LOCK_SH); gives 0, flock's errno, or ETIMEDOUT
+// once the wait is over. An empty announcement is never made.
+int waitForLock(int fd, int kind, const RunLockWait& wait, std::string_view announcement) {
   const auto start = Clock::now();
-  bool announced = false;
+  bool announced = announcement.empty();
   const AlarmTicks ticks(kTick);
-  while (flock(fd, LOCK_EX) != 0) {
+  while (flock(fd, kind) != 0) {
     if (errno != EINTR) return errno;
     const auto waited = Clock::now() - start;
     if (!announced && waited >= wait.announceAfter) {
@@ -90,9 +88,9 @@ int waitForLock(int fd, const RunLockWait& wait, std::string_view announcement) 
   return 0;
 }
 
-int lock(int fd, const RunLockWait& wait, std::string_view announcement) {
-  const int error = flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
-  return error == EWOULDBLOCK ? waitForLock(fd, wait, announcement) : error;
+int lock(int fd, int kind, const RunLockWait& wait, std::string_view announcement) {
+  const int error = flock(fd, kind | LOCK_NB) == 0 ? 0 : errno;
+  return error == EWOULDBLOCK ? waitForLock(fd, kind, wait, announcement) : error;
 }
 
 std::unexpected<RunLockError> unusable(Error error) {
@@ -111,8 +109,8 @@ std::expected<RunLock, RunLockError> TakeRunLock(const std::string& path, const 
     auto file = OpenLockFile(path);
     if (!file) return unusable(file.error());
     if (!*file) return RunLock(UniqueFd());
-    LockFile& opened = **file;
-    const int error = opened.locked ? 0 : lock(opened.fd.Get(), wait, announcement);
+    UniqueFd& fd = **file;
+    const int error = lock(fd.Get(), LOCK_EX, wait, announcement);
     if (error == ETIMEDOUT) {
       return std::unexpected(RunLockError{RunLockError::Kind::timedOut,
                                           Error{"flock " + path + ": held by another run for " +
@@ -120,10 +118,17 @@ std::expected<RunLock, RunLockError> TakeRunLock(const std::string& path, const 
     }
     if (noLocksHere(error)) return RunLock(UniqueFd());
     if (error != 0) return unusable(SystemError("flock", path, error));
-    // A run that found the file open to others put a fresh one in its place meanwhile.
-    if (NamesOpenFile(path, opened.fd.Get())) return RunLock(std::move(opened.fd));
+    // Nothing of ours ever removes the file, but a hand may have while this run waited.
+    if (NamesOpenFile(path, fd.Get())) return RunLock(std::move(fd));
   }
-  return unusable(Error{"flock " + path + ": replaced again and again while being locked"});
+  return unusable(Error{"flock " + path + ": removed again and again while being locked"});
+}
+
+RunLock TakeReadLock(const std::string& path, std::chrono::seconds wait) {
+  auto fd = OpenLockFileToRead(path);
+  if (!fd) return RunLock(UniqueFd());
+  if (lock(fd->Get(), LOCK_SH, {wait, wait}, "") != 0) return RunLock(UniqueFd());
+  return RunLock(std::move(*fd));
 }
 
 }  // namespace util

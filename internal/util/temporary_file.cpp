@@ -70,11 +70,18 @@ bool namesFile(int directory, const char* name, int fd) {
          sameFile(named, opened);
 }
 
-// Locks the new file `fd`, named `name` in `directory`, as its creator's. Fails when a process
-// that took it for a leftover got to it first: that one is about to remove it, or did.
-bool lockAsCreator(int directory, const char* name, int fd) {
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
-  return namesFile(directory, name, fd);
+// Locks the new file `fd`, named `name` in `directory`, as its creator's: gives 0, EEXIST when a
+// process that took it for a leftover got to it first (that one is about to remove it, or did),
+// or the errno of a failed look at it.
+int lockAsCreator(int directory, const char* name, int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return EEXIST;
+  struct stat named {};
+  struct stat opened {};
+  if (fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT ? EEXIST : errno;
+  }
+  if (fstat(fd, &opened) != 0) return errno;
+  return sameFile(named, opened) ? 0 : EEXIST;
 }
 
 bool isStale(const struct stat& status) {
@@ -115,11 +122,20 @@ int TemporaryFile::Create(int directory, const std::string& target, std::string_
       if (errno != EEXIST) return errno;
       continue;
     }
-    if (!lockAsCreator(directory, name.c_str(), fd_.Get())) {
+    const int locked = lockAsCreator(directory, name.c_str(), fd_.Get());
+    if (locked == EEXIST) {
       fd_.Reset();
       continue;
     }
     name_ = std::move(name);
+    if (locked != 0) {
+      // The name could not be checked. It is this file's, unless a remover of leftovers took it
+      // before the flock and another run picked the same random name since: too unlikely to
+      // leave the file behind for.
+      Remove();
+      fd_.Reset();
+      return locked;
+    }
     lockHolder_.Reset(fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
     if (lockHolder_.Valid()) return 0;
     const int error = errno;

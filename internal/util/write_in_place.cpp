@@ -6,9 +6,11 @@
 
 #include <cerrno>
 
+#include "internal/util/ignored_signal.hpp"
 #include "internal/util/rewrite_regular_file.hpp"
 #include "internal/util/system_error.hpp"
 #include "internal/util/unique_fd.hpp"
+#include "internal/util/write_all.hpp"
 
 namespace util {
 
@@ -48,80 +50,46 @@ OldContent oldContentOf(int reader, const struct stat& status) {
       !sameFile(readerStatus, status)) {
     return old;
   }
-  std::string bytes(old.size + 1, '\0');
-  std::size_t length = 0;
-  while (length < bytes.size()) {
-    const ssize_t count =
-        pread(reader, bytes.data() + length, bytes.size() - length, static_cast<off_t>(length));
-    if (count == 0) break;
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return old;
-    }
-    length += static_cast<std::size_t>(count);
-  }
-  bytes.resize(length);
-  old.bytes = std::move(bytes);
+  old.bytes = ReadFromStart(reader, old.size + 1);
+  if (old.bytes) old.reader = reader;
   return old;
 }
 
 // Writes `content` over the file open as `fd`: the careful way for a regular file, the plain way
 // (all of it from the start) for a device, FIFO or socket, and for a pseudo-file of /proc or
-// /sys, whose size tells nothing of what it holds.
-std::expected<void, Error> writeOpen(int fd, const std::string& path, std::string_view content,
+// /sys, whose size tells nothing of what it holds. Gives whether the content was synced.
+std::expected<bool, Error> writeOpen(int fd, const std::string& path, std::string_view content,
                                      const InPlaceOptions& options) {
   struct stat status {};
   if (fstat(fd, &status) != 0) return std::unexpected(SystemError("stat", path, errno));
   if (S_ISREG(status.st_mode)) {
     const OldContent old = oldContentOf(options.reader, status);
     if (!old.bytes || old.bytes->size() == old.size) {
-      return RewriteRegularFile(fd, old, content, path, options.fault);
+      auto rewritten = RewriteRegularFile(fd, old, content, path, options.fault);
+      if (!rewritten) return std::unexpected(rewritten.error());
+      return true;
     }
   }
   if (const int error = WriteAll(fd, content); error != 0) {
     return std::unexpected(SystemError("write", path, error));
   }
-  return {};
+  return false;
 }
 
 }  // namespace
 
-int WriteAll(int fd, std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t count = write(fd, content.data(), content.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    // Nothing taken and no error: trying again would only loop.
-    if (count == 0) return EIO;
-    content.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
-}
-
-int WriteAllAt(int fd, std::string_view content, off_t offset, std::size_t* written) {
-  while (!content.empty()) {
-    const ssize_t count = pwrite(fd, content.data(), content.size(), offset);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (count == 0) return EIO;
-    content.remove_prefix(static_cast<std::size_t>(count));
-    offset += count;
-    if (written != nullptr) *written += static_cast<std::size_t>(count);
-  }
-  return 0;
-}
-
 std::expected<void, Error> WriteInPlace(int at, const std::string& name, const std::string& path,
                                         std::string_view content, const InPlaceOptions& options) {
+  // A file size limit makes the write fail with EFBIG instead of killing the process half-way.
+  const IgnoredSignal sizeLimit(SIGXFSZ);
   auto fd = openForWriting(at, name, path, options.createMode);
   if (!fd) return std::unexpected(fd.error());
-  if (auto written = writeOpen(fd->Get(), path, content, options); !written) return written;
+  const auto synced = writeOpen(fd->Get(), path, content, options);
+  if (!synced) return std::unexpected(synced.error());
   if (const int error = fd->Close(); error != 0) {
-    return std::unexpected(SystemError("close", path, error));
+    Error failed = SystemError("close", path, error);
+    if (*synced) failed.text += " (" + path + " holds its new content already)";
+    return std::unexpected(std::move(failed));
   }
   return {};
 }

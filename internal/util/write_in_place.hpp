@@ -2,7 +2,6 @@
 
 #include <sys/types.h>
 
-#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -27,6 +26,8 @@ struct InPlaceFault {
   // Stops at `step` as a killed process would, leaving the file as the steps before it left it,
   // instead of failing there as the system would and putting the old content back.
   bool crash = false;
+  // With `step` failing as the system would: the old content cannot be written back either.
+  bool putBackFails = false;
 };
 
 struct InPlaceOptions {
@@ -52,13 +53,5 @@ struct InPlaceOptions {
 std::expected<void, Error> WriteInPlace(int at, const std::string& name, const std::string& path,
                                         std::string_view content,
                                         const InPlaceOptions& options = {});
-
-// Writes all of `content` to `fd`, resuming after interruptions; gives 0 or write's errno, and
-// EIO when the system takes no byte at all.
-int WriteAll(int fd, std::string_view content);
-
-// Writes all of `content` to `fd` at `offset`, as WriteAll does; adds the bytes written to
-// `written` where given, a failure part-way included.
-int WriteAllAt(int fd, std::string_view content, off_t offset, std::size_t* written = nullptr);
 
 }  // namespace util

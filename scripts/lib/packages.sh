@@ -25,3 +25,14 @@ need_arm64_architecture() {
   echo "Adding the arm64 architecture to dpkg" >&2
   $sudo dpkg --add-architecture arm64
 }
+
+# Lets apt download arm64 packages that are not installed (apt-get download): the arm64
+# architecture, and package lists that know it.
+need_arm64_package_lists() {
+  need_arm64_architecture
+  apt-cache show busybox-static:arm64 >/dev/null 2>&1 && return 0
+  local sudo=
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  echo "Reading the arm64 package lists" >&2
+  $sudo apt-get update -qq
+}

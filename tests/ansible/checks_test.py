@@ -73,9 +73,54 @@ class CheckModeTest(unittest.TestCase):
                     self.assertEqual(real[board.name]["result"]["commands"], [])
         without_root = boards.boards[cases.index(next(c for c in cases if "variables" in c))]
         self.assertEqual(checked[without_root.name]["result"]["msg"],
-                         "set-console cannot write %s: user 65534 may not write it"
-                         % without_root.path("boot/druskEnv.txt"))
+                         "При выполнении команды set-console произошла ошибка: open %s: "
+                         "permission denied" % without_root.path("boot/druskEnv.txt"))
         self.assertEqual(without_root.output("get-console"), "serial\n")
+
+    def test_check_mode_reports_the_reboot_and_the_failure_of_the_real_run(self):
+        stock = fleet.example_file("boot/druskEnv.txt")
+        # The boot environment file (None: the stock one), the settings, the host variables, and
+        # the outcome of both runs: the status and whether a reboot is due. drusk-control writes
+        # a file only where its content changes, and a set of pin-out "01" on pin-out 1 writes
+        # the boot environment file as drusk-control writes it anew.
+        cases = [
+            (None, dict(pinout="01"), None, "changed", False),
+            (None, dict(pinout="+1"), None, "changed", False),
+            (None, dict(pinout="01"), "boot", "changed", False),
+            (None, dict(pinout="3"), "boot", "failed", False),
+            (None, dict(console="ttyS0"), "boot", "failed", False),
+            (None, dict(pinout="3"), "etc", "failed", True),
+            (stock + "\n", dict(pinout="01"), None, "changed", True),
+            (stock.replace("\n", "\r\n"), dict(pinout="01"), None, "changed", True),
+            (stock.replace("verbosity=1", "verbosity = 1"), dict(pinout="01"), None, "changed",
+             True),
+            (stock.replace("verbosity=1", "#verbosity\nverbosity=1"), dict(pinout="01"), None,
+             "changed", True),
+            (stock + "\n[extra]\na=1\n", dict(pinout="01"), None, "changed", False),
+            (stock + "[extra]\na=1\n", dict(pinout="01"), None, "changed", True),
+            (stock.replace("verbosity=1", "extraargs=a;b # c"), dict(pinout="01"), None,
+             "changed", False),
+            (stock.replace("verbosity=1", 'notes="""a\nb"""'), dict(pinout="01"), None, "changed",
+             False),
+            (stock.replace("verbosity=1", "notes=`a;b`"), dict(pinout="01"), None, "changed",
+             False),
+            (stock.replace("verbosity=1", "-=a\n-=b"), dict(pinout="01"), None, "changed", False),
+        ]
+        boards = INSTALLED.new_fleet("reboot", len(cases))
+        for board, (text, desired, directory, _status, _due) in zip(boards.boards, cases):
+            if text is not None:
+                board.write("boot/druskEnv.txt", text)
+            variables = dict(drusk_board_read_only=[board.path(directory)]) if directory else {}
+            boards.set_host_vars(board, dict(variables, desired=desired))
+        checked = boards.playbook(fleet.DESIRED_TASK, "--check").task("settings")
+        real = boards.playbook(fleet.DESIRED_TASK).task("settings")
+        for board, (text, desired, directory, status, due) in zip(boards.boards, cases):
+            with self.subTest(text=text, desired=desired, read_only=directory):
+                outcomes = [(record["status"], record["result"].get("msg"),
+                             record["result"]["commands"], record["result"]["reboot_required"])
+                            for record in (checked[board.name], real[board.name])]
+                self.assertEqual(outcomes[0], outcomes[1])
+                self.assertEqual(outcomes[1][0::3], (status, due))
 
 
 class TypesTest(unittest.TestCase):
@@ -104,6 +149,13 @@ class TypesTest(unittest.TestCase):
             dict(desired=dict(i2c_fast_mode={1: False, "+1": True}), status="failed",
                  message="i2c_fast_mode: number 1 is given twice",
                  get=("get-i2c-fast-mode", "1", "true\n")),
+            # YAML reads an unquoted yes as a boolean, which names no console.
+            dict(desired=dict(console=True), status="failed",
+                 message="console: True is a boolean, not the name of a console (YAML reads yes, "
+                         "no, true, false, on and off so): put the name in quotes, such as "
+                         'console: "yes"',
+                 get=("get-console", "serial\n")),
+            dict(desired=dict(console="yes"), status="changed", get=("get-console", "yes\n")),
         ]
         boards = INSTALLED.new_fleet("types", len(cases))
         for board, case in zip(boards.boards, cases):

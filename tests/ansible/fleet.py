@@ -27,6 +27,19 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
 TIME_STAMP = re.compile(r"[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} ")
 
+# The board's drusk-control: the rooted executable on the board's root. A test of a run that is
+# interrupted names a command in DRUSK_BOARD_KILL_AFTER (the host variable drusk_board_kill_after),
+# and the module that runs it is killed right after it, as by a dropped connection.
+WRAPPER = """\
+#!/bin/sh
+if [ -n "${DRUSK_BOARD_KILL_AFTER:-}" ] && [ "$1" = "$DRUSK_BOARD_KILL_AFTER" ]; then
+  "%(exe)s" "%(root)s" "$@"
+  kill -KILL "$PPID"
+  exit 0
+fi
+exec "%(exe)s" "%(root)s" "$@"
+"""
+
 # Each task of a play runs the collection's modules on every board with that board's wrapper.
 PLAY_HEADER = """\
 - hosts: boards
@@ -48,6 +61,12 @@ DESIRED_TASK = """\
         kernel_log_level: "{{ desired.kernel_log_level | default(omit) }}"
         boot_message: "{{ desired.boot_message | default(omit) }}"
 """
+
+
+def example_file(relative):
+    """The text of the example board's file `relative`, as every simulated board starts with it."""
+    with open(os.path.join(SOURCE_DIR, "examples", "board", relative), encoding="utf-8") as f:
+        return f.read()
 
 
 def ansible_environment(home):
@@ -115,7 +134,7 @@ class Board:
         boot(self.root)
         os.makedirs(self.bin)
         with open(self.executable, "w", encoding="utf-8") as wrapper:
-            wrapper.write('#!/bin/sh\nexec "%s" "%s" "$@"\n' % (ROOTED_EXE, self.root))
+            wrapper.write(WRAPPER % dict(exe=ROOTED_EXE, root=self.root))
         os.chmod(self.executable, 0o755)
 
     def inventory_line(self):

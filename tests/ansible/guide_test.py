@@ -100,18 +100,40 @@ class GuideTest(unittest.TestCase):
         self.assertEqual(second.output("get-pinout"), backup["pinout"] + "\n")
 
 
+def guide_commands(word):
+    """The lines of the guide's shell blocks that hold `word`."""
+    with open(os.path.join(fleet.SOURCE_DIR, "docs", "many-boards.md"), encoding="utf-8") as f:
+        blocks = re.findall(r"\n```sh\n(.*?)```\n", f.read(), re.S)
+    return [line for block in blocks for line in block.splitlines() if word in line]
+
+
 class LintTest(unittest.TestCase):
-    """ansible-lint, offline, with a home of its own for its cache."""
+    """ansible-lint as the guide runs it, on the collection installed as the guide installs it,
+    in a home of its own."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.home = tempfile.mkdtemp(prefix="home-", dir=INSTALLED.work)
+        repository = tempfile.mkdtemp(prefix="repository-", dir=INSTALLED.work)
+        shutil.copytree(os.path.join(fleet.SOURCE_DIR, "ansible"),
+                        os.path.join(repository, "ansible"))
+        for command in guide_commands("ansible-galaxy collection"):
+            done = cls.shell(command, repository)
+            if done.returncode != 0:
+                raise AssertionError(command + ":\n" + done.stdout + done.stderr)
+
+    @classmethod
+    def shell(cls, command, directory):
+        env = dict((k, v) for k, v in os.environ.items() if not k.startswith("ANSIBLE_"))
+        env.update(HOME=cls.home, NO_COLOR="1")
+        return fleet.run(["/bin/bash", "-c", command], env, cwd=directory)
 
     def lint(self, directory, *paths):
-        home = tempfile.mkdtemp(prefix="home-", dir=INSTALLED.work)
-        # Named down to ansible_collections, the installed collection is found also by the
-        # loader that ansible-lint sets up to check the modules' arguments.
-        installed = os.path.join(INSTALLED.env["ANSIBLE_HOME"], "collections",
-                                 "ansible_collections")
-        env = dict(INSTALLED.env, HOME=home, ANSIBLE_COLLECTIONS_PATH=installed)
-        done = fleet.run(["ansible-lint", "--offline", "--nocolor", "-p"] + list(paths), env,
-                         cwd=directory)
+        """Runs the guide's ansible-lint command on `paths` instead of boards.yml."""
+        command = guide_commands("ansible-lint")[0].replace(" boards.yml", "")
+        return self.shell(" ".join([command] + list(paths)), directory)
+
+    def assertClean(self, done):
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         self.assertEqual(done.stdout, "")
         self.assertNotIn("WARNING", done.stderr)
@@ -119,11 +141,24 @@ class LintTest(unittest.TestCase):
     def test_the_collection_is_clean(self):
         collection = os.path.join(INSTALLED.work, "collection")
         shutil.copytree(os.path.join(fleet.SOURCE_DIR, "ansible"), collection)
-        self.lint(collection)
+        self.assertClean(self.lint(collection))
 
     def test_the_guide_playbooks_are_clean(self):
         directory = tempfile.mkdtemp(prefix="playbooks-", dir=INSTALLED.work)
-        self.lint(directory, *sorted(write_playbooks(directory).values()))
+        self.assertClean(self.lint(directory, *sorted(write_playbooks(directory).values())))
+
+    def test_a_misspelt_option_fails_as_the_guide_shows(self):
+        directory = tempfile.mkdtemp(prefix="misspelt-", dir=INSTALLED.work)
+        path = write_playbooks(directory)["boards.yml"]
+        with open(path, encoding="utf-8") as f:
+            playbook = f.read()
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(playbook.replace("console: ttyS0", "consol: ttyS0"))
+        done = self.lint(directory, "boards.yml")
+        self.assertNotEqual(done.returncode, 0)
+        with open(os.path.join(fleet.SOURCE_DIR, "docs", "many-boards.md"), encoding="utf-8") as f:
+            shown = re.search(r"\n```text\n(args\[module\].*?)```\n", f.read(), re.S).group(1)
+        self.assertIn(shown, done.stdout)
 
 
 if __name__ == "__main__":

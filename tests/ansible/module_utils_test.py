@@ -7,23 +7,12 @@ import os
 import select
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-from ansible.utils.collection_loader._collection_finder import _AnsibleCollectionFinder
+import collection_code
 
-SOURCE_DIR = os.environ["DRUSK_SOURCE_DIR"]
-# The collection under the package path that its own imports name, found as Ansible finds
-# collections (as ansible-test's unit tests do).
-PACKAGES = tempfile.mkdtemp(prefix="drusk-module-utils-")
-os.makedirs(os.path.join(PACKAGES, "ansible_collections", "drusk"))
-os.symlink(os.path.join(SOURCE_DIR, "ansible"),
-           os.path.join(PACKAGES, "ansible_collections", "drusk", "control"))
-# A finder that Ansible's plugins installed earlier in this process cached its own package.
-for cached in [name for name in sys.modules if name.split(".")[0] == "ansible_collections"]:
-    del sys.modules[cached]
-_AnsibleCollectionFinder(paths=[PACKAGES])._install()  # pylint: disable=protected-access
+SOURCE_DIR = collection_code.SOURCE_DIR
 
 # pylint: disable=wrong-import-position
 from ansible_collections.drusk.control.plugins.module_utils.boot_environment import (  # noqa: E402
@@ -39,10 +28,6 @@ from ansible_collections.drusk.control.plugins.module_utils.overlays import (  #
     parse_overlays,
     tool_number,
 )
-
-
-def tearDownModule():
-    shutil.rmtree(PACKAGES)
 
 
 class BootVariablesTest(unittest.TestCase):
@@ -68,8 +53,10 @@ class BootVariablesTest(unittest.TestCase):
             ("a=1\na\n", {}),
             ("a=1\na=", {}),
             ("a=1\n\nb=2", {"a": "1", "b": "2"}),
-            # The import ends at a NUL character.
+            # The import ends at a NUL character, and at a line with an empty name and a value.
             ("a=1\0\nb=2\n", {"a": "1"}),
+            ("a=1\n=2\nb=3\n", {"a": "1"}),
+            ("a=1\n=\nb=3\n", {"a": "1", "b": "3"}),
             ("a=x\ry\r\n", {"a": "x\ry\r"}),
         ]
         for text, expected in cases:
@@ -131,8 +118,9 @@ class WaitingNoticeTest(unittest.TestCase):
         self.addCleanup(shutil.rmtree, root)
         board = os.path.join(root, "board")
         shutil.copytree(os.path.join(SOURCE_DIR, "examples", "board"), board)
-        os.mkdir(os.path.join(board, "run"))
-        with open(os.path.join(board, "run", "drusk-control.lock"), "w", encoding="utf-8") as lock:
+        os.makedirs(os.path.join(board, "run", "drusk-control"), mode=0o700)
+        lock_path = os.path.join(board, "run", "drusk-control", "lock")
+        with open(lock_path, "w", encoding="utf-8") as lock:
             os.chmod(lock.name, 0o600)
             fcntl.flock(lock, fcntl.LOCK_EX)
             waiting = subprocess.Popen(

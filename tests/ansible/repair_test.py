@@ -49,18 +49,11 @@ class RepairTest(FleetCase):
             (board.name, dict(drusk_board_read_only=[board.path("boot")]))
             for board in boards.boards))
 
-        # Check mode already sees that the boot environment file cannot be written.
+        # Check mode already sees that the boot environment file cannot be written, and says so
+        # as drusk-control does in the real run, which writes the control file and fails there.
         untouched = boards.snapshots()
         checked = self.playbook(boards, fleet.DESIRED_TASK, "--check")
-        for board, command in ((ports, "set-pinout"), (fast, "set-i2c-fast-mode")):
-            with self.subTest(board=board.name):
-                self.assertEqual(checked[board.name]["status"], "failed")
-                self.assertEqual(checked[board.name]["result"]["msg"],
-                                 "%s cannot write %s: its file system is read-only"
-                                 % (command, board.path("boot/druskEnv.txt")))
         self.assertUnwritten(boards, untouched)
-
-        # The real run writes the control file and fails at the boot environment file.
         first = self.playbook(boards, fleet.DESIRED_TASK)
         for board, command, commands in (
             (ports, "set-pinout", [["set-custom-port", "--", "3", "pwm1"]]),
@@ -68,10 +61,12 @@ class RepairTest(FleetCase):
         ):
             with self.subTest(board=board.name):
                 result = first[board.name]["result"]
-                self.assertEqual(first[board.name]["status"], "failed")
-                self.assertTrue(result["msg"].startswith(
-                    "При выполнении команды %s произошла ошибка: " % command), result["msg"])
-                self.assertEqual(result["commands"], commands)
+                message = ("При выполнении команды %s произошла ошибка: open %s: read-only file "
+                           "system" % (command, board.path("boot/druskEnv.txt")))
+                for record in (checked[board.name], first[board.name]):
+                    self.assertEqual(record["status"], "failed")
+                    self.assertEqual(record["result"]["msg"], message)
+                    self.assertEqual(record["result"]["commands"], commands)
                 self.assertFalse(result["reboot_required"])
                 self.assertEqual(board.overlays(), STOCK_LINE)
                 self.assertFalse(os.path.exists(board.path("run/reboot-required")))
@@ -113,7 +108,7 @@ class RepairTest(FleetCase):
         self.assertUnwritten(boards, settled)
 
     def test_a_hand_edit_of_the_overlays_line_shows_in_info_and_is_repaired(self):
-        boards = INSTALLED.new_fleet("hand-edit", 4)
+        boards = INSTALLED.new_fleet("hand-edit", 3)
         stock = boards.boards[0].read("boot/druskEnv.txt")
         # Each edit, what the boot loader then reads, and what differs.
         edits = [
@@ -125,10 +120,6 @@ class RepairTest(FleetCase):
             (lambda board: board.write("boot/druskEnv.txt",
                                        stock.replace("\noverlays=", "\noverlays = ")),
              None, ["interfaces", "i2c_fast_mode"]),
-            # A later section that drusk-control does not read, while the boot loader reads
-            # its line last.
-            (lambda board: board.write("boot/druskEnv.txt", stock + "[extra]\noverlays=uart9\n"),
-             "uart9", ["interfaces", "i2c_fast_mode"]),
         ]
         for board, (edit, _line, _differs) in zip(boards.boards, edits):
             edit(board)
@@ -150,7 +141,6 @@ class RepairTest(FleetCase):
             [["set-pinout", "--", "1"]],
             [["set-i2c-fast-mode", "--", "2", "false"]],
             [["set-i2c-fast-mode", "--", "2", "false"], ["set-pinout", "--", "1"]],
-            [["set-i2c-fast-mode", "--", "2", "false"], ["set-pinout", "--", "1"]],
         ]
         edited = boards.snapshots()
         checked = self.playbook(boards, fleet.DESIRED_TASK, "--check")
@@ -159,20 +149,108 @@ class RepairTest(FleetCase):
         info = self.playbook(boards, INFO_TASK)
         for board, expected in zip(boards.boards, commands):
             with self.subTest(board=board.name):
-                self.assertEqual(checked[board.name]["status"], "changed")
-                self.assertEqual(checked[board.name]["result"]["commands"], expected)
-        for board, expected in zip(boards.boards[:3], commands):
-            with self.subTest(board=board.name):
-                self.assertEqual(repaired[board.name]["status"], "changed")
-                self.assertEqual(repaired[board.name]["result"]["commands"], expected)
+                for record in (checked[board.name], repaired[board.name]):
+                    self.assertEqual(record["status"], "changed")
+                    self.assertEqual(record["result"]["commands"], expected)
                 self.assertTrue(info[board.name]["result"]["in_sync"])
                 self.assertEqual(board.read("boot/druskEnv.txt"), stock)
-        # Rewritten where drusk-control reads it, the line still is not what the boot loader
-        # reads: the task fails and says so.
-        last = boards.boards[3]
-        self.assertEqual(repaired[last.name]["status"], "failed")
-        self.assertFalse(info[last.name]["result"]["in_sync"])
-        self.assertEqual(info[last.name]["result"]["overlays"]["line"], "uart9")
+
+    def test_a_line_that_the_boot_loader_splits_otherwise_is_out_of_sync_and_repaired(self):
+        # The boot script's loop splits the line at blanks and line feeds only: a carriage return,
+        # form feed or tab stays in a word and names an overlay that does not exist.
+        edits = [
+            # How the line is edited, the interfaces and fast-mode buses that the boot loader
+            # then reads, and the set commands that repair it.
+            ("a file saved with CRLF line ends", lambda board: board.write(
+                "boot/druskEnv.txt", board.read("boot/druskEnv.txt").replace("\n", "\r\n")),
+             ["uart3", "spi1", "i2c1-fast-mode\r"], [],
+             [["set-i2c-fast-mode", "--", "1", "true"], ["set-pinout", "--", "1"]]),
+            ("a carriage return behind the line", fleet.edit_overlays(lambda line: line + "\r"),
+             ["uart3", "spi1", "i2c1-fast-mode\r"], [],
+             [["set-i2c-fast-mode", "--", "1", "true"], ["set-pinout", "--", "1"]]),
+            ("a form feed between names", fleet.edit_overlays(
+                lambda line: line.replace("uart3 ", "uart3\f")),
+             ["uart3\fspi1"], ["1"], [["set-pinout", "--", "1"]]),
+            ("a tab between names", fleet.edit_overlays(
+                lambda line: line.replace("uart3 ", "uart3\t")),
+             ["uart3\tspi1"], ["1"], [["set-pinout", "--", "1"]]),
+            # A backslash makes the line feed behind it part of the value, where it separates.
+            ("a line continued by a backslash", fleet.edit_overlays(
+                lambda line: line.replace("uart3 ", "uart3 \\\n")),
+             ["uart3", "spi1"], ["1"], []),
+        ]
+        boards = INSTALLED.new_fleet("split", len(edits))
+        stock = boards.boards[0].read("boot/druskEnv.txt")
+        for board, edit in zip(boards.boards, edits):
+            edit[1](board)
+        before = self.playbook(boards, INFO_TASK)
+        self.give(boards, dict((board.name, dict(pinout="1", i2c_fast_mode={1: True}))
+                               for board in boards.boards))
+        checked = self.playbook(boards, fleet.DESIRED_TASK, "--check")
+        repaired = self.playbook(boards, fleet.DESIRED_TASK)
+        after = self.playbook(boards, INFO_TASK)
+        for board, (name, _edit, interfaces, buses, commands) in zip(boards.boards, edits):
+            with self.subTest(edit=name):
+                overlays = before[board.name]["result"]["overlays"]
+                self.assertEqual(overlays["interfaces"]["line"], interfaces)
+                fast = overlays["i2c_fast_mode"]["line"]
+                self.assertEqual([bus for bus in sorted(fast) if fast[bus]], buses)
+                self.assertEqual(before[board.name]["result"]["in_sync"], not commands)
+                for record in (checked[board.name], repaired[board.name]):
+                    self.assertEqual(record["result"]["commands"], commands)
+                self.assertTrue(after[board.name]["result"]["in_sync"])
+                if commands:
+                    self.assertEqual(board.read("boot/druskEnv.txt"), stock)
+
+    def test_a_line_that_drusk_control_cannot_set_is_refused_up_front_naming_it(self):
+        stock = fleet.example_file("boot/druskEnv.txt")
+        without_line = stock.replace("overlays=%s\n" % STOCK_LINE, "")
+        cases = [
+            # The boot environment file, the settings, and the message of both runs.
+            ("deleted", without_line, None,
+             "{path} has no overlays line, and drusk-control sets it only where the file has "
+             "one: add a line overlays= by hand"),
+            ("commented out", stock.replace("overlays=", "#overlays="), None,
+             "line 9 of {path}, '#overlays=%s', is commented out, and drusk-control sets the "
+             "overlays line only where the file has one: restore it by hand" % STOCK_LINE),
+            ("repeated in a later section", stock + "[extra]\noverlays=uart1\n", None,
+             "line 12 of {path}, 'overlays=uart1', in section [extra], is the line that the boot "
+             "loader reads, while drusk-control sets only the one above the first section "
+             "header: move or remove it by hand"),
+            ("moved into a later section", without_line + "[extra]\noverlays=uart1 uart2\n", None,
+             "line 11 of {path}, 'overlays=uart1 uart2', in section [extra], is the line that the "
+             "boot loader reads, while drusk-control sets only the one above the first section "
+             "header: move or remove it by hand"),
+            ("inside a later value", stock + 'notes="""first\noverlays=uart1\nlast"""\n', None,
+             "line 12 of {path}, 'overlays=uart1', inside the value of notes (lines 11 to 13), "
+             "is read by the boot loader after the line that drusk-control sets: change it by "
+             "hand"),
+            # The refusal concerns the sets of the overlays line only.
+            ("deleted, and only the console given", without_line, dict(console="ttyS0"), None),
+        ]
+        boards = INSTALLED.new_fleet("refused", len(cases))
+        for board, (_name, text, _desired, _message) in zip(boards.boards, cases):
+            board.write("boot/druskEnv.txt", text)
+        info = self.playbook(boards, INFO_TASK)
+        self.give(boards, dict((board.name, case[2] or dict(pinout="1", i2c_fast_mode={2: False}))
+                               for board, case in zip(boards.boards, cases)))
+        untouched = boards.snapshots()
+        checked = self.playbook(boards, fleet.DESIRED_TASK, "--check")
+        real = self.playbook(boards, fleet.DESIRED_TASK)
+        for board, (name, _text, _desired, message) in zip(boards.boards, cases):
+            with self.subTest(case=name):
+                self.assertFalse(info[board.name]["result"]["in_sync"])
+                for record in (checked[board.name], real[board.name]):
+                    if message is None:
+                        self.assertEqual(record["status"], "changed")
+                        continue
+                    self.assertEqual(record["status"], "failed")
+                    self.assertEqual(record["result"]["msg"], "set-i2c-fast-mode cannot write "
+                                     "overlays: " + message.format(
+                                         path=board.path("boot/druskEnv.txt")))
+                    self.assertEqual(record["result"]["commands"], [])
+                if message is not None:
+                    self.assertEqual(board.snapshot(), untouched[board.name])
 
 
 class RebootRequiredTest(FleetCase):
@@ -226,6 +304,46 @@ class RebootRequiredTest(FleetCase):
         info = self.playbook(boards, INFO_TASK)
         self.assertFalse(info[changes.name]["result"]["reboot_required"])
         self.assertTrue(info[others.name]["result"]["reboot_required"])
+
+    def test_a_run_killed_after_a_change_of_the_boot_environment_keeps_the_reboot_due(self):
+        boards = INSTALLED.new_fleet("killed", 2)
+        changed, unchanged = boards.boards
+        # Each board's settings and the command after which its module is killed, as by Ctrl-C
+        # or a dropped connection; then whether a reboot is due.
+        cases = {
+            changed.name: (dict(console="ttyS0", kernel_log_level=7, boot_message=True),
+                           "set-kernel-log-level", True),
+            # Killed before anything reached the boot environment file.
+            unchanged.name: (dict(custom_ports={3: "pwm1"}, console="ttyS0"), "set-custom-port",
+                             False),
+        }
+        self.give(boards, dict((name, case[0]) for name, case in cases.items()),
+                  **dict((name, dict(drusk_board_kill_after=case[1]))
+                         for name, case in cases.items()))
+        killed = self.playbook(boards, fleet.DESIRED_TASK)
+        self.assertEqual(changed.output("get-kernel-log-level"), "7\n")
+        self.assertEqual(changed.output("get-boot-message"), "false\n")
+        self.assertEqual(unchanged.output("get-custom-port", "3"), "pwm1\n")
+        self.assertEqual(unchanged.output("get-console"), "serial\n")
+        info = self.playbook(boards, INFO_TASK)
+        for board in boards.boards:
+            with self.subTest(board=board.name):
+                due = cases[board.name][2]
+                self.assertEqual(killed[board.name]["status"], "failed")
+                self.assertEqual(info[board.name]["result"]["reboot_required"], due)
+                self.assertEqual(os.path.exists(board.path("run/reboot-required")), due)
+
+        # The next run finds the reboot due, and so does its check.
+        self.give(boards, dict((name, case[0]) for name, case in cases.items()))
+        checked = self.playbook(boards, fleet.DESIRED_TASK, "--check")
+        again = self.playbook(boards, fleet.DESIRED_TASK)
+        for board in boards.boards:
+            with self.subTest(board=board.name):
+                for record in (checked[board.name], again[board.name]):
+                    self.assertEqual(record["status"], "changed")
+                    self.assertTrue(record["result"]["reboot_required"])
+        self.assertEqual(again[changed.name]["result"]["commands"],
+                         [["set-boot-message", "--", "true"]])
 
 
 if __name__ == "__main__":

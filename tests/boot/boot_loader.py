@@ -59,18 +59,27 @@ TREE = """/dts-v1/;
 };
 """
 
+OVERLAY_PARENT = "applied-overlays"
+# Each overlay adds a node named after its file under /applied-overlays, with a compatible that
+# names it too. The label gives it a phandle, which `fdt apply` and fdtoverlay number after those
+# of the tree: the nodes' phandles give the order in which the overlays were applied.
 OVERLAY = """/dts-v1/;
 /plugin/;
 / {
 \tfragment@0 {
-\t\ttarget-path = "/applied-overlays";
+\t\ttarget-path = "%(target)s";
 \t\t__overlay__ {
-\t\t\t%s {
+\t\t\t%(parent)s {
+\t\t\t\tapplied: %(node)s {
+\t\t\t\t\tcompatible = "%(compatible)s";
+\t\t\t\t};
 \t\t\t};
 \t\t};
 \t};
 };
 """
+# A broken overlay's target is missing from the tree, so that `fdt apply` fails.
+BROKEN_TARGET = "/no-such-node"
 
 # Runs each board's script as distro boot's boot_a_script does, from a fresh environment, so that
 # nothing of the board before shows.
@@ -119,12 +128,26 @@ def compile_tree(source, target):
     run(["dtc", "-@", "-I", "dts", "-O", "dtb", "-o", target, "-"], input=source)
 
 
-def write_device_trees(dtb, prefix, overlays):
-    os.makedirs(os.path.join(dtb, "overlay"))
-    compile_tree(TREE, os.path.join(dtb, FDT_FILE))
-    for name in overlays:
+def overlay_compatible(node):
+    """The compatible of the overlay's node `node` (drusk-uart3: drusk,overlay-uart3)."""
+    return "drusk,overlay-" + node.split("-", 1)[1]
+
+
+def write_overlays(directory, prefix, names, broken=()):
+    """PREFIX-NAME.dtbo in `directory` for each name; those in `broken` fail to apply."""
+    os.makedirs(directory, exist_ok=True)
+    for name in names:
         node = "%s-%s" % (prefix, name)
-        compile_tree(OVERLAY % node, os.path.join(dtb, "overlay", node + ".dtbo"))
+        source = OVERLAY % {"target": BROKEN_TARGET if name in broken else "/",
+                            "parent": OVERLAY_PARENT, "node": node,
+                            "compatible": overlay_compatible(node)}
+        compile_tree(source, os.path.join(directory, node + ".dtbo"))
+
+
+def write_device_trees(dtb, prefix, overlays):
+    os.makedirs(dtb)
+    compile_tree(TREE, os.path.join(dtb, FDT_FILE))
+    write_overlays(os.path.join(dtb, "overlay"), prefix, overlays)
 
 
 def write_partition_table(image, sectors):
@@ -138,11 +161,11 @@ def write_partition_table(image, sectors):
         disk.write(b"\x55\xaa")
 
 
-def make_disk(image, tree):
+def make_disk(image, tree, size=None):
     """A disk image with a partition table and a FAT file system holding `tree`'s files, made
-    without mounting anything."""
+    without mounting anything; of `size` bytes, or enough for many small files."""
     files = sum(len(entry[2]) + 1 for entry in os.walk(tree))
-    size = (32 << 20) + files * (8 << 10)
+    size = size or (32 << 20) + files * (8 << 10)
     with open(image, "wb") as disk:
         disk.truncate(size)
     write_partition_table(image, size // SECTOR)

@@ -202,7 +202,7 @@ std::string MenuTest::RebootRequiredPackages() const {
 }
 
 util::RunLock MenuTest::HoldLock() {
-  auto lock = util::TakeRunLock(board_ + "/run/drusk-control.lock",
+  auto lock = util::TakeRunLock(board_ + "/run/drusk-control/lock",
                                 {std::chrono::milliseconds(1000), std::chrono::seconds(1)}, "");
   EXPECT_TRUE(lock.has_value() && lock->Held());
   return std::move(*lock);

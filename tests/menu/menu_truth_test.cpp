@@ -133,10 +133,11 @@ TEST_F(MenuTruthTest, APortChangeWhileCustomIsActiveReachesTheBootLoader) {
 }
 
 // The main menu reads the overlays line as the boot loader reads the file (the last line of a
-// name wins, a backslash joins lines, words split at blanks, tabs and line feeds only) and marks
-// the values that the line does not match.
+// name wins, a backslash makes a line feed literal, words split at blanks and line feeds only)
+// and marks the values that the line does not match. The edits of "uart3 " are those that the
+// collection's boot test (tests/boot/collection_test.py) checks against U-Boot itself.
 TEST_F(MenuTruthTest, ValuesThatTheBootLoaderReadsOtherwiseAreMarked) {
-  const std::string line = "overlays=1368GHz profile-ver1 uart3 spi1 i2c1-fast-mode\n";
+  const std::string line = "overlays=1368GHz profile-ver1 uart3 spi1 i2c1-fast-mode";
   const struct {
     std::string name;
     std::string to;  // what replaces the overlays line
@@ -144,17 +145,23 @@ TEST_F(MenuTruthTest, ValuesThatTheBootLoaderReadsOtherwiseAreMarked) {
     bool i2c;        // whether the buses' value is marked
   } rows[] = {
       {"as drusk-control wrote it", line, false, false},
-      {"words split by a tab", "overlays=1368GHz profile-ver1 uart3\tspi1 i2c1-fast-mode\n", false,
+      {"two blanks", "overlays=1368GHz profile-ver1 uart3  spi1 i2c1-fast-mode", false, false},
+      {"a line feed made literal by a backslash",
+       "overlays=1368GHz profile-ver1 uart3\\\nspi1 i2c1-fast-mode", false, false},
+      {"a carriage return behind the line", line + "\r", true, true},
+      {"a carriage return between names",
+       "overlays=1368GHz profile-ver1 uart3\r spi1 i2c1-fast-mode", true, false},
+      {"a form feed", "overlays=1368GHz profile-ver1 uart3\fspi1 i2c1-fast-mode", true, false},
+      {"a tab", "overlays=1368GHz profile-ver1 uart3\tspi1 i2c1-fast-mode", true, false},
+      {"a vertical tab", "overlays=1368GHz profile-ver1 uart3\vspi1 i2c1-fast-mode", true, false},
+      {"a no-break space", "overlays=1368GHz profile-ver1 uart3\u00a0spi1 i2c1-fast-mode", true,
        false},
-      {"a line joined by a backslash",
-       "overlays=1368GHz profile-ver1 uart3 \\\n spi1 i2c1-fast-mode\n", false, false},
-      {"a line behind a comment", line + "# overlays=uart1\n", false, false},
-      {"a carriage return inside a word",
-       "overlays=1368GHz profile-ver1 uart3 spi1\r i2c1-fast-mode\n", true, false},
-      {"a later section's line", line + "[later]\noverlays=uart1 i2c1-fast-mode\n", true, false},
-      {"a fast-mode token missing", "overlays=1368GHz profile-ver1 uart3 spi1\n", false, true},
-      {"another pin-out and another bus", "overlays=uart1 uart2 uart3 i2c2-fast-mode\n", true,
-       true},
+      {"a token inside a longer word", "overlays=1368GHz profile-ver1 uart3 spi1i2c1-fast-mode",
+       true, true},
+      {"a line behind a comment", line + "\n# overlays=uart1", false, false},
+      {"a later section's line", line + "\n[later]\noverlays=uart1 i2c1-fast-mode", true, false},
+      {"a fast-mode token missing", "overlays=1368GHz profile-ver1 uart3 spi1", false, true},
+      {"another pin-out and another bus", "overlays=uart1 uart2 uart3 i2c2-fast-mode", true, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -1,6 +1,7 @@
 // Runs of the program at the same time: set commands wait for each other, so no change is lost,
-// and nothing else ever waits. The lock is a root-only file under /run (here under the board's
-// root), which no other user can hold.
+// and other runs wait only briefly for a set, so that they never read a file half-written. The
+// lock is a file in a root-only directory under /run (here under the board's root), which no
+// other user can hold.
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
@@ -18,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/config/config.hpp"
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
+#include "internal/util/path.hpp"
 #include "internal/util/run_lock.hpp"
 #include "tests/support/board_test.hpp"
 #include "tests/support/fatal.hpp"
@@ -92,6 +95,19 @@ class ForeignFlock {
   bool held_ = false;
 };
 
+// Whether user nobody can open the file at `path` for reading.
+bool nobodyOpens(const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const bool opened = setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 &&
+                        setuid(kNobody) == 0 && open(path.c_str(), O_RDONLY | O_CLOEXEC) >= 0;
+    _exit(opened ? 0 : 1);
+  }
+  int status = 1;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 // The example board with a control file long enough for one run per custom port.
 class RunLockTest : public testing_support::BoardTest {
  protected:
@@ -106,7 +122,8 @@ class RunLockTest : public testing_support::BoardTest {
 
   std::string controlDirectory() const { return path("etc/drusk-control"); }
   std::string controlPath() const { return path("etc/drusk-control/drusk-control.yml"); }
-  std::string lockPath() const { return path("run/drusk-control.lock"); }
+  std::string lockPath() const { return config::DefaultConfig(root_.Path()).RunLockPath; }
+  std::string lockDirectory() const { return util::DirectoryOf(lockPath()); }
 
   // Holds the run lock as another run would.
   util::RunLock holdLock() const {
@@ -130,6 +147,9 @@ class RunLockTest : public testing_support::BoardTest {
 TEST_F(RunLockTest, ConcurrentRunsKeepEveryChange) {
   const std::string etcListing = ListDirectory(controlDirectory());
   const std::string bootListing = ListDirectory(path("boot"));
+  // A lock file that others could open made every run that found it swap it for a fresh one.
+  testing_support::WriteFile(lockPath(), "", 0666);
+  ASSERT_EQ(chmod(lockPath().c_str(), 0666), 0);
   std::vector<testing_support::StartedProcess> runs;
   for (int port = 1; port <= kCustomPorts; ++port) {
     runs.push_back(
@@ -194,7 +214,9 @@ TEST_F(RunLockTest, ASetThatWaitsTooLongEndsWithAFatalLineAndChangesNothing) {
   EXPECT_EQ(boardBytes(), before);
 }
 
-TEST_F(RunLockTest, NothingButASetWaits) {
+// A run that only reads waits for a set that holds the lock, but briefly and silently: one that
+// holds it for long (here for ever) costs it at most its bound, and it reads all the same.
+TEST_F(RunLockTest, NothingButASetWaitsLongOrSaysSo) {
   const auto lock = holdLock();
   const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
   const std::vector<std::vector<std::string>> invocations = {
@@ -212,14 +234,37 @@ TEST_F(RunLockTest, NothingButASetWaits) {
       {"set-console", "--bogus", "ttyS2"},
       {"sett-console", "ttyS2"},
   };
-  for (const auto& args : invocations) {
+  // All at once, so that the test waits for the bound once.
+  std::vector<testing_support::StartedProcess> runs;
+  for (const auto& args : invocations) runs.push_back(StartTool(root_.Path(), args));
+  for (std::size_t index = 0; index < runs.size(); ++index) {
     std::string words;
-    for (const auto& arg : args) words += " " + arg;
-    const auto outcome = StartTool(root_.Path(), args).WaitAtMost(kHang);
+    for (const auto& arg : invocations[index]) words += " " + arg;
+    const auto outcome = runs[index].WaitAtMost(kHang);
     EXPECT_EQ(outcome.err.find("другого запуска"), std::string::npos) << words << outcome.err;
     EXPECT_EQ(outcome.status, 0) << words;
   }
   EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, "serial\n");
+}
+
+// A file that cannot be replaced is written in place, where a get could meet it half-written: a
+// get started meanwhile waits for the set and reads what the set leaves.
+TEST_F(RunLockTest, AGetWaitsForASetThatIsWritingAFile) {
+  const std::string env = path("boot/druskEnv.txt");
+  const std::string before = ReadFile(env);
+  std::optional<util::RunLock> lock(holdLock());
+  testing_support::WriteFile(env, before.substr(0, before.find("console=")) + "console");
+  auto get = StartTool(root_.Path(), {"get-console"});
+  const bool waited = get.AwaitLockWait(kHang);
+  std::string after = before;
+  after.replace(after.find("console=serial"), 14, "console=ttyS2");
+  testing_support::WriteFile(env, after);
+  lock.reset();
+  const auto outcome = get.WaitAtMost(kHang);
+  EXPECT_TRUE(waited) << outcome.err;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.out, "ttyS2\n");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST_F(RunLockTest, AnotherUsersLockOnTheControlDirectoryStallsNothing) {
@@ -236,36 +281,58 @@ TEST_F(RunLockTest, AnotherUsersLockOnTheControlDirectoryStallsNothing) {
   EXPECT_EQ(StartTool(root_.Path(), {"get-console"}).WaitAtMost(kHang).out, "ttyS2\n");
 }
 
-TEST_F(RunLockTest, TheLockFileIsCreatedBySetsAloneAndOnlyItsOwnerMayOpenIt) {
+TEST_F(RunLockTest, TheLockIsCreatedBySetsAloneAndOnlyItsOwnerMayOpenIt) {
   ASSERT_EQ(RunTool(root_.Path(), {"get-console"}).status, 0);
   ASSERT_EQ(RunTool(root_.Path(), {"--help"}).status, 0);
-  EXPECT_FALSE(testing_support::Exists(lockPath()));
+  EXPECT_FALSE(testing_support::Exists(lockDirectory()));
   ASSERT_EQ(RunTool(root_.Path(), {"set-console", "ttyS2"}).status, 0);
+  const struct stat directory = testing_support::LinkStatusOf(lockDirectory());
+  EXPECT_TRUE(S_ISDIR(directory.st_mode));
+  EXPECT_EQ(directory.st_mode & 07777, 0700u);
+  EXPECT_EQ(directory.st_uid, geteuid());
   const struct stat status = testing_support::LinkStatusOf(lockPath());
   EXPECT_TRUE(S_ISREG(status.st_mode));
   EXPECT_EQ(status.st_mode & 07777, 0600u);
   EXPECT_EQ(status.st_uid, geteuid());
 }
 
-// Anyone who opened the lock file while it let them could hold the lock with that descriptor for
-// ever: such a file is replaced, not made private.
-TEST_F(RunLockTest, ALockFileThatOthersCouldOpenIsReplacedAndTheirHoldStallsNothing) {
-  testing_support::WriteFile(lockPath(), "", 0644);
-  const int theirs = open(lockPath().c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_GE(theirs, 0);
-  ASSERT_EQ(flock(theirs, LOCK_EX | LOCK_NB), 0);
-  struct stat old {};
-  ASSERT_EQ(fstat(theirs, &old), 0);
-  const ScopedEnvironment shortWait("DRUSK_LOCK_WAIT_SECONDS", "2");
-  const auto outcome = StartTool(root_.Path(), {"set-console", "ttyS2"}).WaitAtMost(kHang);
-  close(theirs);
+// The lock file is never swapped for another, whatever its mode: a run that locked it keeps every
+// later run out. Swapping a file that others could open let a set run beside one that held the
+// old file, and its change be lost. No other user can open it anyway, since the directory keeps
+// them out.
+TEST_F(RunLockTest, TheLockFileIsKeptWhateverItsMode) {
+  std::optional<util::RunLock> lock(holdLock());
+  ASSERT_EQ(chmod(lockPath().c_str(), 0666), 0);
+  const struct stat locked = testing_support::LinkStatusOf(lockPath());
+  auto run = StartTool(root_.Path(), {"set-console", "ttyS2"});
+  const bool said = run.AwaitError(kWaiting, kHang);
+  const bool endedWhileHeld = run.Ended();
+  if (geteuid() == 0) {
+    ASSERT_EQ(chmod(root_.Path().c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path("run").c_str(), 0755), 0);
+    EXPECT_FALSE(nobodyOpens(lockPath())) << "another user may open the lock file";
+  }
+  lock.reset();
+  const auto outcome = run.WaitAtMost(kHang);
+  ASSERT_TRUE(said) << outcome.err;
+  ASSERT_FALSE(endedWhileHeld) << "the run did not wait for the lock";
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(testing_support::LinkStatusOf(lockPath()).st_ino, locked.st_ino);
+  EXPECT_EQ(ListDirectory(lockDirectory()), "lock\n");
+}
+
+// A lock directory that others could enter is made private; a lock file left at the lock's former
+// place, /run/drusk-control.lock, is left alone.
+TEST_F(RunLockTest, ALockDirectoryThatOthersCouldEnterIsMadePrivate) {
+  ASSERT_EQ(mkdir(lockDirectory().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(lockDirectory().c_str(), 0755), 0);
+  testing_support::WriteFile(path("run/drusk-control.lock"), "", 0644);
+  const auto outcome = RunTool(root_.Path(), {"set-console", "ttyS2"});
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
-  const struct stat status = testing_support::LinkStatusOf(lockPath());
-  EXPECT_NE(status.st_ino, old.st_ino);
-  EXPECT_EQ(status.st_mode & 07777, 0600u);
-  EXPECT_EQ(ListDirectory(path("run")), "drusk-control.lock\n");
-  EXPECT_EQ(RunTool(root_.Path(), {"get-console"}).out, "ttyS2\n");
+  EXPECT_EQ(testing_support::LinkStatusOf(lockDirectory()).st_mode & 07777, 0700u);
+  EXPECT_EQ(ListDirectory(path("run")), "drusk-control\ndrusk-control.lock\n");
+  EXPECT_EQ(testing_support::LinkStatusOf(path("run/drusk-control.lock")).st_mode & 07777, 0644u);
 }
 
 // A lock file that another user controls, or that cannot be made, would leave runs unguarded
@@ -274,7 +341,8 @@ TEST_F(RunLockTest, ALockFileThatCannotServeEndsTheRunAndChangesNothing) {
   struct Row {
     std::string name;
     void (*make)(const std::string& lock);
-    std::string reason;  // after the lock file's path
+    std::string reason;  // "lock file " or "lock directory " and its path come first
+    bool directory = false;
   };
   const Row rows[] = {
       {"another user's file",
@@ -296,17 +364,37 @@ TEST_F(RunLockTest, ALockFileThatCannotServeEndsTheRunAndChangesNothing) {
        ": is not a regular file"},
       {"a directory", [](const std::string& lock) { ASSERT_EQ(mkdir(lock.c_str(), 0700), 0); },
        ": is a directory"},
+      {"another user's directory",
+       [](const std::string& lock) {
+         ASSERT_EQ(chown(util::DirectoryOf(lock).c_str(), kNobody, kNobody), 0);
+       },
+       ": belongs to user 65534, not to user 0", true},
+      {"a symbolic link to a directory",
+       [](const std::string& lock) {
+         const std::string directory = util::DirectoryOf(lock);
+         std::filesystem::rename(directory, directory + ".target");
+         ASSERT_EQ(symlink((directory + ".target").c_str(), directory.c_str()), 0);
+       },
+       ": is a symbolic link", true},
+      {"a file",
+       [](const std::string& lock) {
+         const std::string directory = util::DirectoryOf(lock);
+         std::filesystem::remove_all(directory);
+         testing_support::WriteFile(directory, "", 0600);
+       },
+       ": is not a directory", true},
   };
   if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
   for (const Row& row : rows) {
     std::filesystem::remove_all(path("run"));
-    std::filesystem::create_directory(path("run"));
+    std::filesystem::create_directories(lockDirectory());
     row.make(lockPath());
     const std::string before = boardBytes();
     const auto outcome = StartTool(root_.Path(), {"set-console", "ttyS2"}).WaitAtMost(kHang);
-    EXPECT_EQ(
-        FatalMessage(outcome.err),
-        "Ошибка при блокировке других запусков drusk-control: lock file " + lockPath() + row.reason)
+    const std::string what =
+        row.directory ? "lock directory " + lockDirectory() : "lock file " + lockPath();
+    EXPECT_EQ(FatalMessage(outcome.err),
+              "Ошибка при блокировке других запусков drusk-control: " + what + row.reason)
         << row.name;
     EXPECT_EQ(outcome.status, 1) << row.name;
     EXPECT_EQ(boardBytes(), before) << row.name;
@@ -330,7 +418,7 @@ TEST_F(RunLockTest, ALockFileThatCannotBeCreatedEndsTheRun) {
   const auto outcome =
       testing_support::RunToolThrough(readOnlyRun, root_.Path(), {"set-console", "ttyS2"});
   EXPECT_EQ(FatalMessage(outcome.err),
-            "Ошибка при блокировке других запусков drusk-control: open " + lockPath() +
+            "Ошибка при блокировке других запусков drusk-control: mkdir " + lockDirectory() +
                 ": read-only file system");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(boardBytes(), before);

@@ -98,6 +98,31 @@ bool StartedProcess::AwaitError(std::string_view text, std::chrono::milliseconds
   return true;
 }
 
+bool StartedProcess::AwaitLockWait(std::chrono::milliseconds limit) const {
+  // A request that waits is listed in /proc/locks behind "->", with the pid that made it.
+  const std::string pid = " " + std::to_string(pid_) + " ";
+  const auto waits = [&] {
+    const std::string locks = util::ReadFile("/proc/locks", kMaxTestFileBytes).value_or("");
+    for (std::size_t start = 0; start < locks.size();) {
+      std::size_t end = locks.find('\n', start);
+      if (end == std::string::npos) end = locks.size();
+      const std::string_view line(locks.data() + start, end - start);
+      if (line.find("-> FLOCK") != std::string_view::npos &&
+          line.find(pid) != std::string_view::npos) {
+        return true;
+      }
+      start = end + 1;
+    }
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!waits()) {
+    if (Ended() || std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 Outcome StartedProcess::WaitAtMost(std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!Ended() && std::chrono::steady_clock::now() < deadline) {

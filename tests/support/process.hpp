@@ -37,6 +37,9 @@ class StartedProcess {
   // Waits until the process's standard error holds `text`, for at most `limit`, and gives whether
   // it came; gives up early when the process ends without it.
   bool AwaitError(std::string_view text, std::chrono::milliseconds limit) const;
+  // Waits until the process waits for a lock (flock) that another holds, for at most `limit`, and
+  // gives whether it came; gives up early when the process ends.
+  bool AwaitLockWait(std::chrono::milliseconds limit) const;
   // Waits for the process to end; call it once.
   Outcome Wait();
   // Waits like Wait, but kills a process still running after `limit` (its status is then -1), so

@@ -4,18 +4,21 @@
 #include "internal/util/write_in_place.hpp"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "internal/util/replace_all.hpp"
 #include "internal/util/unique_fd.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/mount_namespace.hpp"
@@ -131,20 +134,115 @@ TEST(WriteInPlace, AFailedStepLeavesTheOldContent) {
   }
 }
 
-// Without its old content (a file this process may not read), a failed write cannot be undone:
-// the error says so, unless it came before any byte changed.
-TEST(WriteInPlace, WithoutTheOldContentAFailureAfterTheReservationSaysSo) {
+// A failure that the old content cannot be put back after ends the error with what the file holds
+// then: its new content, a mix of both (read back where it can be), or maybe a mix where the old
+// content was never known (a file this process may not read).
+TEST(WriteInPlace, AFailureThatCannotBeUndoneSaysWhatTheFileHolds) {
+  const Change appended{"appended", "a=1\n", "a=1\nb=2\n"};
+  struct Row {
+    const Change& change;
+    InPlaceFault fault;
+    bool unreadable;
+    std::string error;  // "@" stands for the path
+    std::string left;
+  };
+  const std::string newContent = " (@ holds its new content)";
+  const std::vector<Row> rows = {
+      {kLonger,
+       {InPlaceStep::reserve},
+       true,
+       "fallocate @: no space left on device",
+       kLonger.before},
+      {kLonger,
+       {InPlaceStep::sync},
+       true,
+       "fsync @: input/output error" + newContent,
+       kLonger.after},
+      {kLonger,
+       {InPlaceStep::write},
+       true,
+       "write @: input/output error (@ may hold a mix of its old and new content)",
+       kLonger.before},
+      {appended,
+       {InPlaceStep::sync, false, true},
+       false,
+       "fsync @: input/output error" + newContent,
+       appended.after},
+      {kShorter,
+       {InPlaceStep::sync, false, true},
+       false,
+       "fsync @: input/output error" + newContent,
+       kShorter.after},
+      {kShorter,
+       {InPlaceStep::write, false, true},
+       false,
+       "write @: input/output error (@ holds a mix of its old and new content)",
+       "a=1\nconsole=tty\nal\nb=2\n"},
+  };
   TempDir dir;
   const std::string path = dir / "file";
-  auto result = writeWith(path, kLonger, {InPlaceStep::reserve, false}, true);
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().text, "fallocate " + path + ": no space left on device");
-  EXPECT_EQ(ReadFile(path), kLonger.before);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.change.name + ", failing at " + stepName(row.fault.step) +
+                 (row.unreadable ? ", old content unknown" : ""));
+    const auto result = writeWith(path, row.change, row.fault, row.unreadable);
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text, util::ReplaceAll(row.error, "@", path));
+    EXPECT_EQ(ReadFile(path), row.left);
+  }
+}
 
-  result = writeWith(path, kLonger, {InPlaceStep::sync, false}, true);
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error().text, "fsync " + path + ": input/output error (" + path +
-                                     " may hold a mix of its old and new content)");
+// Runs `write` in a child process in which every call of the system call `number` fails with
+// EIO; gives the text it returned, "" for success, or why there is none.
+std::string errorInChild(unsigned number, const std::function<std::string()>& write) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "<no pipe>";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    const std::string text = testing_support::MakeSystemCallFail(number, EIO) ? write() : "<77>";
+    (void)!::write(pipeEnds[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t count; (count = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(count));
+  }
+  close(pipeEnds[0]);
+  waitpid(child, nullptr, 0);
+  return text;
+}
+
+// The system itself fails the put-back (ftruncate) or the last close: the error says that the
+// file holds its new content.
+TEST(WriteInPlace, AFailureAfterTheWholeWriteSaysThatTheFileHoldsItsNewContent) {
+  if (testing_support::UnderEmulator()) GTEST_SKIP() << "the emulator filters no system calls";
+  const Change appended{"appended", "a=1\n", "a=1\nb=2\n"};
+  struct Row {
+    unsigned systemCall;
+    InPlaceFault fault;
+    std::string error;  // "@" stands for the path
+  };
+  const std::vector<Row> rows = {
+      {SYS_ftruncate, {InPlaceStep::sync}, "fsync @: input/output error (@ holds its new content)"},
+      {SYS_close, {}, "close @: input/output error (@ holds its new content already)"},
+  };
+  TempDir dir;
+  const std::string path = dir / "file";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.error);
+    WriteFile(path, appended.before);
+    const std::string error = errorInChild(row.systemCall, [&] {
+      const int reader = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      const auto result = util::WriteInPlace(AT_FDCWD, path, path, appended.after,
+                                             {.reader = reader, .fault = row.fault});
+      return result ? std::string() : result.error().text;
+    });
+    if (error == "<77>") GTEST_SKIP() << "system calls cannot be filtered here";
+    EXPECT_EQ(error, util::ReplaceAll(row.error, "@", path));
+    EXPECT_EQ(ReadFile(path), appended.after);
+  }
 }
 
 TEST(WriteInPlace, WritesTheWholeContentOverAnyOld) {

@@ -28,9 +28,9 @@ notes:
     stamp of a fatal line. Any text on standard error counts as a failure, also with exit status
     0, since drusk-control reports a wrong command line that way. The whole text is in C(stderr).
   - Besides running drusk-control, the modules read the boot environment file
-    C(/boot/druskEnv.txt) as the boot loader reads it, look in check mode whether the set
-    commands could write their files, and keep Debian's C(/run/reboot-required) and
-    C(/run/reboot-required.pkgs). For tests only, the environment variable C(DRUSK_ROOT) names a
+    C(/boot/druskEnv.txt) as the boot loader and drusk-control read it, look in check mode whether
+    the set commands would change and could write their files, and keep Debian's
+    C(/run/reboot-required) and C(/run/reboot-required.pkgs). For tests only, the environment variable C(DRUSK_ROOT) names a
     directory that stands before these paths, so that one machine can simulate many boards; on a
     board it is unset.
 """

@@ -3,7 +3,9 @@ from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
+import errno
 import os
+import stat
 
 BOOT_ENVIRONMENT = "/boot/druskEnv.txt"
 CONTROL_FILE = "/etc/drusk-control/drusk-control.yml"
@@ -14,7 +16,9 @@ BOOT_MESSAGE_STATE = "/etc/drusk-control/drusk-boot-message"
 REBOOT_REQUIRED = "/run/reboot-required"
 REBOOT_REQUIRED_PACKAGES = "/run/reboot-required.pkgs"
 
-# The files that each set command writes.
+STATE_FILES = (PINOUT_STATE, BOOT_MESSAGE_STATE)
+
+# The files that each set command writes, in the order it writes them.
 WRITES = {
     "set-custom-port": (CONTROL_FILE,),
     "set-i2c-fast-mode": (CONTROL_FILE, BOOT_ENVIRONMENT),
@@ -45,18 +49,24 @@ def read_bytes(path):
         return None
 
 
-def unwritable(command):
-    """Why set command `command` cannot write one of its files in this run (no permission, a
-    read-only file system), or None when it can write them all."""
-    for path in WRITES[command]:
-        full = on_board(path)
-        if os.access(full, os.W_OK):
-            continue
-        if not os.path.exists(full):
-            reason = "it does not exist"
-        elif os.statvfs(full).f_flag & os.ST_RDONLY:
-            reason = "its file system is read-only"
-        else:
-            reason = "user %d may not write it" % os.geteuid()
-        return "%s cannot write %s: %s" % (command, full, reason)
-    return None
+def write_error(path):
+    """The error that drusk-control meets when it gives the board's file `path` new content, in
+    its own words, or None where the write goes through. It replaces the file through a new file
+    beside it, or else, where its directory takes no new file, writes into the file itself; a
+    state file must exist."""
+    full = on_board(path)
+    if not os.path.exists(full):
+        return "stat %s: %s" % (full, _reason(errno.ENOENT)) if path in STATE_FILES else None
+    target = os.path.realpath(full)
+    if os.access(target, os.W_OK):
+        return None
+    if stat.S_ISREG(os.stat(target).st_mode) and os.access(os.path.dirname(target), os.W_OK):
+        return None
+    read_only = os.statvfs(target).f_flag & os.ST_RDONLY
+    return "open %s: %s" % (full, _reason(errno.EROFS if read_only else errno.EACCES))
+
+
+def _reason(number):
+    """The system's text for error `number`, in lower case as drusk-control writes it."""
+    text = os.strerror(number)
+    return text[:1].lower() + text[1:]

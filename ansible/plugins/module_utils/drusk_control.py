@@ -34,6 +34,11 @@ class DruskControlError(Exception):
         return dict(cmd=self.cmd, rc=self.rc, stdout=self.stdout, stderr=self.stderr)
 
 
+def command_failure(command, error):
+    """The message of command `command` that fails with `error`, as drusk-control words it."""
+    return "При выполнении команды %s произошла ошибка: %s" % (command, error)
+
+
 def tool_message(stderr):
     """The first line of `stderr` without the fatal line's leading time stamp."""
     lines = stderr.splitlines()

@@ -43,6 +43,16 @@ def text_value(value, what):
     return value
 
 
+def console_value(value, what):
+    """A console's name, a text. YAML reads yes, no, true, false, on and off as booleans, whose
+    text (True) names no console: the playbook must quote such a name."""
+    if isinstance(value, bool):
+        raise SettingError('%s: %r is a boolean, not the name of a console (YAML reads yes, no, '
+                           'true, false, on and off so): put the name in quotes, such as %s: "yes"'
+                           % (what, value, what))
+    return text_value(value, what)
+
+
 def flag_value(value, what):
     """An Ansible boolean (true, "yes", "false", 0, ...), as True or False."""
     try:
@@ -78,7 +88,7 @@ def desired_settings(params):
         pinout=pinout_value,
         custom_ports=lambda values, what: by_number(values, what, text_value),
         i2c_fast_mode=lambda values, what: by_number(values, what, flag_value),
-        console=text_value,
+        console=console_value,
         kernel_log_level=level_value,
         boot_message=lambda flag, what: flag_text(flag),
     )

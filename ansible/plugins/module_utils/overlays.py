@@ -9,9 +9,10 @@ from ansible_collections.drusk.control.plugins.module_utils.board_lists import (
     i2c_fast_mode,
     offered_pinouts,
 )
-from ansible_collections.drusk.control.plugins.module_utils.boot_environment import (
-    read_boot_variables,
-)
+from ansible_collections.drusk.control.plugins.module_utils.boot_file import BootFile
+from ansible_collections.drusk.control.plugins.module_utils.env_reading import trim
+
+OVERLAYS = "overlays"
 
 # The parts of the line that the settings decide: the interface overlays (the pin-out, or the
 # custom ports for the pin-out "custom") and the I2C fast-mode tokens (the control file's flags).
@@ -29,6 +30,13 @@ _FREQUENCY = re.compile("[0-9]+GHz")
 _PROFILE = re.compile("profile-ver[^ \t\n\f\r]+")
 _TOKEN = re.compile("[^ \t\n\f\r]+")
 _DECIMAL = re.compile("[+-]?[0-9]+\\Z")
+
+# The boot script's loop `for name in ${overlays}` splits the line into words at blanks and line
+# feeds only: a tab, carriage return or form feed stays inside a word, and so names an overlay
+# file that does not exist.
+_WORD_SEPARATORS = re.compile("[ \n]+")
+_FREQUENCY_WORD = re.compile("[0-9]+GHz\\Z")
+_PROFILE_WORD = re.compile("profile-ver[^ \t\n\f\r]+\\Z")
 
 
 def fast_mode_token(bus):
@@ -54,6 +62,25 @@ def parse_overlays(line):
     )
 
 
+def boot_loader_words(line):
+    """The overlay names that the boot script's loop takes from `line`, in order."""
+    return [word for word in _WORD_SEPARATORS.split(line) if word]
+
+
+def line_parts(line):
+    """The interfaces and fast-mode flags (by bus number) that the boot loader loads for `line`:
+    each of its words taken whole, the frequency and profile words left out. A word that only
+    holds a token, such as "spi1\\r", is an interface of that name."""
+    interfaces, fast = [], dict((bus, False) for bus in LINE_BUSES)
+    for word in boot_loader_words(line):
+        bus = next((bus for bus in LINE_BUSES if word == fast_mode_token(bus)), None)
+        if bus:
+            fast[bus] = True
+        elif not (_FREQUENCY_WORD.match(word) or _PROFILE_WORD.match(word)):
+            interfaces.append(word)
+    return {INTERFACES: interfaces, I2C_FAST_MODE: fast}
+
+
 def tool_number(text):
     """The number that drusk-control reads in `text` (a sign, decimal digits, 64 bits), or None."""
     if not _DECIMAL.match(text):
@@ -71,39 +98,43 @@ def pinout_text(pinout, pinouts):
     return None if number is None else pinouts.get(str(number))
 
 
-def interfaces_of(text):
-    """The interfaces that the line holds once `text` was put into it as its interfaces."""
-    return parse_overlays(text)["interfaces"]
-
-
-def composed_line(parsed, interfaces, fast):
-    """The line that drusk-control writes for `parsed` with `interfaces` (a text) and `fast`, up to
-    the number of blanks between its tokens: trimmed of white space as Unicode defines it."""
-    tokens = [parsed["frequency"], parsed["profile"], interfaces]
-    tokens += [fast_mode_token(bus) for bus in LINE_BUSES if fast[bus]]
-    return " ".join(token for token in tokens if token).strip()
+def written_line(parsed, interfaces, fast):
+    """The line that drusk-control writes for `parsed` with the interface entries `interfaces` (a
+    pin-out's text is one entry) and the fast-mode flags `fast`: composed with the blanks that
+    empty fields leave, then trimmed of white space as Unicode defines it."""
+    line = parsed["frequency"] + " " + parsed["profile"] + " "
+    for position, entry in enumerate(interfaces):
+        if entry:
+            line += (" " if position > 0 else "") + entry
+    for position, bus in enumerate(LINE_BUSES):
+        if fast[bus]:
+            line += (" " if position > 0 or interfaces else "") + fast_mode_token(bus)
+    return trim(line)
 
 
 class BootOverlays:
     """The board's overlays line as the boot loader reads it, and the parts of it that `parts`
-    name beside what the board's settings imply for them."""
+    name beside what the board's settings imply for them; `parsed` is the line as drusk-control
+    reads it, None where it reads no overlays line."""
 
-    def __init__(self, tool, parts):
-        self.variables = read_boot_variables()
-        self.line = self.variables.get("overlays")
-        self.parsed = parse_overlays(self.line or "")
+    def __init__(self, tool, parts, boot_file=None):
+        self.file = boot_file or BootFile.read()
+        self.line = self.file.variables.get(OVERLAYS)
+        self.parts = line_parts(self.line or "")
+        tool_line = self.file.tool_value(OVERLAYS)
+        self.parsed = None if tool_line is None else parse_overlays(tool_line)
         self.pinouts = None
         self.expected = {}
         if INTERFACES in parts:
             self.pinouts = offered_pinouts(tool)
             text = pinout_text(tool.get("get-pinout"), self.pinouts)
-            self.expected[INTERFACES] = None if text is None else interfaces_of(text)
+            self.expected[INTERFACES] = None if text is None else line_parts(text)[INTERFACES]
         if I2C_FAST_MODE in parts:
             flags = i2c_fast_mode(tool, LINE_BUSES)
             self.expected[I2C_FAST_MODE] = dict((bus, flags.get(bus, False)) for bus in LINE_BUSES)
 
     def seen(self, part):
-        return self.parsed["interfaces"] if part == INTERFACES else self.parsed["fast"]
+        return self.parts[part]
 
     def differs(self):
         """The parts whose tokens in the line are not what the settings imply."""

@@ -1,29 +1,17 @@
-# What drusk.control.settings runs to bring a board to the desired settings, and what it
-# refuses beforehand.
+# What drusk.control.settings runs to bring a board to the desired settings.
 from __future__ import absolute_import, division, print_function
 
 __metaclass__ = type
 
-from ansible_collections.drusk.control.plugins.module_utils.board_lists import custom_ports
-from ansible_collections.drusk.control.plugins.module_utils.boot_loader_rule import refusal
 from ansible_collections.drusk.control.plugins.module_utils.drusk_control import (
     command_words,
     parse_flag,
 )
-from ansible_collections.drusk.control.plugins.module_utils.options import (
-    SettingError,
-    flag_text,
-)
+from ansible_collections.drusk.control.plugins.module_utils.options import flag_text
 from ansible_collections.drusk.control.plugins.module_utils.overlays import (
     I2C_FAST_MODE,
     INTERFACES,
-    composed_line,
-    interfaces_of,
-    pinout_text,
 )
-
-# The commands that write the overlays line, with the part of it that each decides.
-LINE_COMMANDS = {"set-pinout": INTERFACES, "set-i2c-fast-mode": I2C_FAST_MODE}
 
 
 def current_settings(tool, desired):
@@ -100,71 +88,3 @@ def plan(current, desired, boot):
         if name in desired and desired[name] != current[name]:
             steps.append(Step(command, [str(desired[name])]))
     return steps
-
-
-class LineAfter:
-    """The overlays line after the steps: the interface text that set-pinout puts in, and the
-    fast-mode flags that set-i2c-fast-mode writes."""
-
-    def __init__(self, tool, current, desired, boot, steps):
-        commands = [step.command for step in steps]
-        self.interfaces = None
-        if "set-pinout" in commands:
-            pinout = desired.get("pinout", current["pinout"])
-            self.interfaces = pinout_text(pinout, boot.pinouts)
-            if self.interfaces is None:
-                raise SettingError("pinout: %r is not a pin-out that this board offers (%s)"
-                                   % (pinout, ", ".join(sorted(boot.pinouts))))
-            if pinout == "custom" and "set-custom-port" in commands:
-                self.interfaces = joined_ports(tool, desired["custom_ports"])
-        self.fast = dict(boot.parsed["fast"])
-        if "set-i2c-fast-mode" in commands:
-            self.fast.update(boot.expected[I2C_FAST_MODE])
-            self.fast.update((bus, flag) for bus, flag in desired["i2c_fast_mode"].items()
-                             if bus in self.fast)
-
-    def line(self, boot, command):
-        """The line that `command` writes."""
-        interfaces = self.interfaces if command == "set-pinout" else " ".join(
-            boot.parsed["interfaces"])
-        return composed_line(boot.parsed, interfaces, self.fast)
-
-    def parts(self, boot):
-        """The parts of the line afterwards, as the line's own tokens are before."""
-        interfaces = boot.parsed["interfaces"] if self.interfaces is None \
-            else interfaces_of(self.interfaces)
-        return {INTERFACES: interfaces, I2C_FAST_MODE: self.fast}
-
-
-def joined_ports(tool, changes):
-    """The interfaces that the pin-out "custom" selects once the custom ports have `changes`."""
-    ports = custom_ports(tool)
-    ports.update(changes)
-    return " ".join(ports[port] for port in sorted(ports, key=int) if ports[port]).strip()
-
-
-# The commands that check the value they are given, with what they call it.
-VALUE_COMMANDS = {"set-console": "the console", "set-custom-port": "the interface"}
-
-
-def refuse(steps, boot, after):
-    """Fails on a value that drusk-control would refuse to write for the boot loader."""
-    for step in steps:
-        if step.command in VALUE_COMMANDS:
-            what, value = VALUE_COMMANDS[step.command], step.args[-1]
-        elif step.command in LINE_COMMANDS:
-            what, value = "the overlays line", after.line(boot, step.command)
-        else:
-            continue
-        reason = refusal(value, boot.variables)
-        if reason:
-            raise SettingError("%s would refuse %s %r: %s" % (step.command, what, value, reason))
-
-
-def overlays_diff(boot, after):
-    """The differing parts of the overlays line before and after, when it disagrees with the
-    settings before the run."""
-    parts = after.parts(boot)
-    differs = boot.differs()
-    return (dict((part, boot.seen(part)) for part in differs),
-            dict((part, parts[part]) for part in differs))

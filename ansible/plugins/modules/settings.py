@@ -25,14 +25,22 @@ description:
     the boot loader reads it, with what the settings imply. When C(pinout) or C(custom_ports) is
     given, its interface overlays must be those of the pin-out (the control file's pin-out, or the
     custom ports' interfaces for C(custom)); when C(i2c_fast_mode) is given, its I2C fast-mode
-    tokens must be those of the control file's flags for buses 1 to 3. Where they are not (a run
-    that stopped half-way, a hand edit), the module runs C(set-pinout) with the current pin-out,
-    or C(set-i2c-fast-mode) with a given bus, again, and checks the line afterwards.
+    tokens must be those of the control file's flags for buses 1 to 3. The line's words are
+    compared as the boot script's loop takes them apart, at blanks and line feeds only, so a
+    carriage return, tab or form feed inside the line makes a word that names no overlay. Where
+    they are not (a run that stopped half-way, a hand edit), the module runs C(set-pinout) with
+    the current pin-out, or C(set-i2c-fast-mode) with a given bus, again, and checks the line
+    afterwards.
   - Before it changes anything, also in check mode, refuses what the real run would fail on, such
-    as a pin-out that the board does not offer, and a console, custom port interface or overlays line that
-    C(drusk-control) refuses to write because the boot loader would read it differently (a
-    control character, C(#), C(;), a backquote, a backslash, white space at either end, a pair
-    of quotes around it, or a reference of the form %(name)s to another variable).
+    as a pin-out that the board does not offer, and a console, custom port interface or overlays
+    line that C(drusk-control) refuses to write because the boot loader would read it differently
+    (a control character, C(#), C(;), a backquote, a backslash, white space at either end, a
+    pair of quotes around it, or a reference of the form %(name)s to another variable).
+  - Also refuses beforehand, naming the line to fix by hand, a set of C(console), C(loglevel) or
+    the overlays line that would not reach the boot loader; C(drusk-control) sets only the line of
+    its key above the first section header and adds no overlays line, so a deleted or
+    commented-out overlays line, a line of the key in a later section, and a line inside another
+    key's value that the boot loader reads afterwards are refused.
 options:
   pinout:
     description:
@@ -59,8 +67,10 @@ options:
     type: dict
   console:
     description:
-      - The console port, such as C(serial) or C(ttyS0).
-    type: str
+      - The console port, such as C(serial) or C(ttyS0), as a text.
+      - A value that YAML reads as a boolean (an unquoted C(yes), C(no), C(true), C(false), C(on)
+        or C(off)) fails the task before anything is changed; quote such a name.
+    type: raw
   kernel_log_level:
     description:
       - The kernel log level, a number from 0 to 7 (or its digits as a text). A boolean is
@@ -79,7 +89,9 @@ attributes:
     description:
       - Reads the current values and reports what would change; runs no set command.
       - Fails where the real run would fail before changing anything, and also where a set
-        command could not write its file (a run without root, a read-only file system).
+        command could not write a file whose content it changes (a read-only file system, a file
+        that the user may not write), with the message that C(drusk-control) gives for that file
+        in the real run.
     support: full
   diff_mode:
     description:
@@ -124,14 +136,15 @@ RETURN = r"""
 reboot_required:
   description:
     - Whether the board waits for a reboot to boot with what its boot environment file holds,
-      that is, whether C(drusk-control) is listed in C(/run/reboot-required.pkgs), or (in check mode) the run
-      would change the boot environment file.
-    - When a run changes the bytes of the boot environment file, also a run that then fails, the
-      module creates C(/run/reboot-required) and lists C(drusk-control) in
-      C(/run/reboot-required.pkgs), as Debian's packages do. Both vanish at the next boot, so a
-      later run still reports the reboot when the reboot task of the run that made the change
-      never ran. Without C(/run) (an image being built) it reports whether this run changed the
-      file.
+      that is, whether C(drusk-control) is listed in C(/run/reboot-required.pkgs), or (in check
+      mode) the real run would change the bytes of the boot environment file.
+    - Right before the first set command that writes the boot environment file, the module
+      creates C(/run/reboot-required) and lists C(drusk-control) in
+      C(/run/reboot-required.pkgs), as Debian's packages do, so that a run that is interrupted
+      keeps the note; where the file's bytes are the same in the end, it takes back what it
+      added. Both vanish at the next boot, so a later run still reports the reboot when the
+      reboot task of the run that made the change never ran. Without C(/run) (an image being
+      built) it reports whether this run changed the file.
   returned: always
   type: bool
   sample: true
@@ -149,7 +162,6 @@ from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.drusk.control.plugins.module_utils.board_files import (
     BOOT_ENVIRONMENT,
     read_bytes,
-    unwritable,
     writes_boot_environment,
 )
 from ansible_collections.drusk.control.plugins.module_utils.drusk_control import (
@@ -157,26 +169,34 @@ from ansible_collections.drusk.control.plugins.module_utils.drusk_control import
     DruskControl,
     DruskControlError,
 )
+from ansible_collections.drusk.control.plugins.module_utils.forecast import foresee
+from ansible_collections.drusk.control.plugins.module_utils.line_forecast import (
+    LINE_COMMANDS,
+    LineForecast,
+)
 from ansible_collections.drusk.control.plugins.module_utils.options import (
     SettingError,
     desired_settings,
 )
 from ansible_collections.drusk.control.plugins.module_utils.overlays import BootOverlays
+from ansible_collections.drusk.control.plugins.module_utils.reboot_required import (
+    RebootNote,
+    listed,
+)
+from ansible_collections.drusk.control.plugins.module_utils.refusals import refuse
 from ansible_collections.drusk.control.plugins.module_utils.settings_plan import (
-    LINE_COMMANDS,
-    LineAfter,
     checked_parts,
     current_settings,
-    overlays_diff,
     plan,
-    refuse,
 )
-from ansible_collections.drusk.control.plugins.module_utils import reboot_required
 
 
-def run_steps(tool, steps, result):
-    """Runs the steps until one fails; gives its error, or None."""
+def run_steps(tool, steps, result, note):
+    """Runs the steps until one fails; gives its error, or None. The reboot is noted before the
+    first step that writes the boot environment file."""
     for step in steps:
+        if writes_boot_environment(step.command):
+            note.mark()
         try:
             tool.set(step.command, *step.args)
         except DruskControlError as error:
@@ -186,14 +206,17 @@ def run_steps(tool, steps, result):
     return None
 
 
-def note_reboot(before, result):
-    """Notes in `result` whether the board waits for a reboot, and whether the run changed the
-    boot environment file from `before`."""
+def settle_reboot(note, before, result):
+    """Keeps the note of a reboot where the boot environment file differs from `before`, takes it
+    back where it does not, and says in `result` whether the board waits for a reboot."""
     changed = read_bytes(BOOT_ENVIRONMENT) != before
     if changed:
-        reboot_required.mark()
+        note.mark()
         result["changed"] = True
-    result["reboot_required"] = reboot_required.listed() or changed
+    else:
+        note.take_back()
+    note.close()
+    result["reboot_required"] = listed() or changed
 
 
 def verify(module, tool, steps, result):
@@ -209,26 +232,27 @@ def verify(module, tool, steps, result):
                          overlays=boot.report(), **result)
 
 
-def diff(current, desired, boot, after):
+def diff(current, desired, boot, line_forecast):
     """The given settings before and after, with the parts of the overlays line that disagree
     with the settings."""
-    before_line, after_line = overlays_diff(boot, after)
     before = dict((name, current[name]) for name in desired)
     after = dict(desired)
-    if before_line:
-        before["overlays"], after["overlays"] = before_line, after_line
+    differs = boot.differs()
+    if differs:
+        parts = line_forecast.parts(boot)
+        before["overlays"] = dict((part, boot.seen(part)) for part in differs)
+        after["overlays"] = dict((part, parts[part]) for part in differs)
     return dict(before=before, after=after)
 
 
-def predict(module, steps, result):
-    """Ends a run in check mode with what the steps would do, or with why they could not."""
-    for step in steps:
-        reason = unwritable(step.command)
-        if reason:
-            raise SettingError(reason)
-    result.update(changed=bool(steps), commands=[step.words() for step in steps])
-    result["reboot_required"] = reboot_required.listed() or any(
-        writes_boot_environment(step.command) for step in steps)
+def predict(module, steps, outcome, result):
+    """Ends a run in check mode with what the steps would do, or where they would fail."""
+    done = steps[:outcome.done]
+    result.update(changed=bool(done) or outcome.boot_changed,
+                  commands=[step.words() for step in done],
+                  reboot_required=listed() or outcome.boot_changed)
+    if outcome.failure:
+        module.fail_json(msg=outcome.failure, **result)
     module.exit_json(**result)
 
 
@@ -237,15 +261,16 @@ def run_module(module, tool, result):
     current = current_settings(tool, desired)
     boot = BootOverlays(tool, checked_parts(desired))
     steps = plan(current, desired, boot)
-    after = LineAfter(tool, current, desired, boot, steps)
-    refuse(steps, boot, after)
+    line_forecast = LineForecast(tool, current, desired, boot, steps)
+    refuse(steps, boot, line_forecast)
     if module._diff:
-        result["diff"] = diff(current, desired, boot, after)
+        result["diff"] = diff(current, desired, boot, line_forecast)
     if module.check_mode:
-        predict(module, steps, result)
+        predict(module, steps, foresee(steps, boot, line_forecast, current), result)
     before = read_bytes(BOOT_ENVIRONMENT)
-    error = run_steps(tool, steps, result)
-    note_reboot(before, result)
+    note = RebootNote()
+    error = run_steps(tool, steps, result, note)
+    settle_reboot(note, before, result)
     if error:
         module.fail_json(msg=error.message, **dict(result, **error.result()))
     verify(module, tool, steps, result)
@@ -257,14 +282,14 @@ def main():
         pinout=dict(type="raw"),
         custom_ports=dict(type="dict"),
         i2c_fast_mode=dict(type="dict"),
-        console=dict(type="str"),
+        console=dict(type="raw"),
         kernel_log_level=dict(type="raw"),
         boot_message=dict(type="bool"),
     )
     argument_spec.update(EXECUTABLE_ARGUMENT_SPEC)
     module = AnsibleModule(argument_spec=argument_spec, supports_check_mode=True)
     tool = DruskControl(module)
-    result = dict(changed=False, reboot_required=reboot_required.listed(), commands=[])
+    result = dict(changed=False, reboot_required=listed(), commands=[])
     try:
         run_module(module, tool, result)
     except SettingError as error:

@@ -99,8 +99,11 @@ in_sync:
   description:
     - Whether the overlays line of the boot environment file, as the boot loader reads it, holds
       the interface overlays of the pin-out (for C(custom), the custom ports' interfaces) and the
-      I2C fast-mode tokens of the control file's flags for buses 1 to 3. See C(overlays) for what
-      differs. M(drusk.control.settings) with the C(settings) brings it into line.
+      I2C fast-mode tokens of the control file's flags for buses 1 to 3. Its words count as the
+      boot script's loop takes them apart, at blanks and line feeds only, so a carriage return,
+      tab or form feed inside the line makes a word that names no overlay. See C(overlays) for
+      what differs. M(drusk.control.settings) with the C(settings) brings it into line, or says
+      which line of the file to fix by hand.
   returned: success
   type: bool
   sample: true
@@ -120,8 +123,9 @@ overlays:
       elements: str
       sample: []
     interfaces:
-      description: The interface overlays in the line and those of the pin-out (null when the
-        board offers no pin-out of that name).
+      description: The interface overlays in the line, each word that is no frequency, profile or
+        I2C fast-mode token, and those of the pin-out (null when the board offers no pin-out of
+        that name).
       type: dict
       sample: {"line": ["uart3", "spi1"], "expected": ["uart3", "spi1"]}
     i2c_fast_mode:

@@ -9,8 +9,9 @@ short_description: Runs the commands of a simulated board on this machine
 description:
   - The local connection, with what sets one simulated board apart. Its commands see the board's
     root in DRUSK_ROOT and find the board's drusk-control first on PATH; they may run as another
-    user, or with some of the board's directories read-only in a private mount namespace. The
-    board has a boot id of its own, and a reboot empties the board's /run as a boot does.
+    user, or with some of the board's directories read-only in a private mount namespace, and the
+    board's drusk-control may kill the module that runs it after a given command. The board has a
+    boot id of its own, and a reboot empties the board's /run as a boot does.
 extends_documentation_fragment:
   - connection_pipelining
 options:
@@ -27,6 +28,12 @@ options:
     default: ""
     vars:
       - name: drusk_board_user
+  kill_after:
+    description: A drusk-control command after which the board's drusk-control kills the module
+      that ran it; empty for none.
+    default: ""
+    vars:
+      - name: drusk_board_kill_after
   read_only:
     description: Directories that the commands see read-only.
     type: list
@@ -75,6 +82,7 @@ class Connection(LocalConnection):
         """The words that give a command the board's environment, user and read-only
         directories."""
         words = ["env", "DRUSK_ROOT=" + self.get_option("root"),
+                 "DRUSK_BOARD_KILL_AFTER=" + self.get_option("kill_after"),
                  "PATH=%s:%s" % (self.get_option("bin"), os.environ["PATH"])]
         read_only = self.get_option("read_only")
         if read_only:
