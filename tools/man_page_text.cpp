@@ -76,9 +76,15 @@ std::string files(const config::Config& cfg, std::string_view examplesDir) {
        "interface overlays of the active pin-out and the I2C fast-mode tokens."},
       {cfg.DruskControlPath,
        "The control file, a YAML document of three lists: pinout (the interface overlays of each "
-       "predefined pin-out), custom_pinout (the interface attached to each custom port group, "
-       "empty for none) and i2c_fast_mode (whether each I2C bus runs in fast mode). An example "
-       "board's files are in " +
+       "predefined pin-out, numbered from 1), custom_pinout (the interface attached to each "
+       "custom port group, \"\" for none) and i2c_fast_mode (true or false for each I2C bus; "
+       "set-i2c-fast-mode needs buses 1 to 3). Every set-custom-port and set-i2c-fast-mode "
+       "rewrites the whole file in one form, dropping comments and other keys: the three keys in "
+       "this order, each alone on its line and followed by its items, one a line, each as four "
+       "blanks, a hyphen, a blank and the value; a text that YAML would read as something else "
+       "(\"\", \"1\", \"yes\") in double quotes, one with a blank at either end or a colon "
+       "followed by a blank in single quotes. A file written in that form is changed by a set "
+       "only where the set changes it. An example board's files, in that form, are in " +
            std::string(examplesDir) + "."},
       {cfg.PinoutPath, "State file: the active pin-out, a pin-out number or custom."},
       {cfg.DruskBootMessagePath,
@@ -102,8 +108,10 @@ std::string exitStatus() {
                 Roff("A file could not be loaded, an argument could not be converted, the "
                      "command's operation failed, or its output could not be written. One line "
                      "with the local date and time and the "
-                     "message is printed on standard error; what a set command wrote before the "
-                     "failure stays written.")) +
+                     "message is printed on standard error. A set command that changes two "
+                     "files checks all it can before it writes either; when the second write "
+                     "itself fails (a full or read-only file system), the first file stays "
+                     "written.")) +
          tagged(ManBold("2"),
                 Roff("The command line was wrong: an unknown command, flag or help topic, a "
                      "malformed flag, too few arguments or an invalid log level. The parser "

@@ -129,7 +129,7 @@ std::expected<void, Error> DruskControlModel::SetPinout(const std::string& pinou
     }
     if (!interfaceOverlays) return std::unexpected(interfaceOverlays.error());
     overlays.Interfaces = {std::move(*interfaceOverlays)};
-    return {};
+    return druskStorage.CheckPinout();
   });
   if (!changed) return changed;
   return druskStorage.WritePinout(pinout);
@@ -140,7 +140,7 @@ std::expected<void, Error> DruskControlModel::SetFreq(const std::string& freq) {
     for (const auto& [text, token] : kFrequencyTokens) {
       if (freq == text) overlays.MaximumFrequency = token;
     }
-    return {};
+    return druskStorage.CheckMaximumFrequency();
   });
   if (!changed) return changed;
   return druskStorage.WriteMaximumFrequency(freq);
@@ -150,7 +150,7 @@ std::expected<void, Error> DruskControlModel::SetThrottlingProfile(
     const std::string& throttlingProfile) {
   auto changed = changeOverlays([&](entity::Overlays& overlays) -> std::expected<void, Error> {
     overlays.ThrottlingProfile = throttlingProfile;
-    return {};
+    return druskStorage.CheckThrottlingProfile();
   });
   if (!changed) return changed;
   return druskStorage.WriteThrottlingProfile(throttlingProfile);
@@ -158,21 +158,20 @@ std::expected<void, Error> DruskControlModel::SetThrottlingProfile(
 
 std::expected<void, Error> DruskControlModel::SetI2CFastMode(std::int64_t i2cOrder,
                                                              bool i2cFastMode) {
-  return changeOverlays([&](entity::Overlays& overlays) -> std::expected<void, Error> {
-    // The line keeps all but its I2C tokens, and adding those tokens to a line that reads alike
-    // keeps it reading alike; so the line without them is checked before the control file changes.
-    entity::Overlays kept = overlays;
-    kept.I2CFastMode = {};
-    if (auto checked = druskEnvStorage.CheckOverlays(kept); !checked) return checked;
-    if (auto set = druskControlStorage.SetI2CFastMode(i2cOrder, i2cFastMode); !set) return set;
-    // All three tokens follow the control file, so a line that disagreed with it is mended too.
-    for (std::size_t bus = 1; bus <= kI2CBuses; ++bus) {
-      const auto fastMode = druskControlStorage.GetI2CFastMode(static_cast<std::int64_t>(bus));
-      if (!fastMode) return std::unexpected(fastMode.error());
-      overlays.I2CFastMode[bus - 1] = *fastMode ? i2cToken(bus) : "";
-    }
-    return {};
-  });
+  auto overlays = druskEnvStorage.GetOverlays();
+  if (!overlays) return std::unexpected(overlays.error());
+  // All three tokens follow the control file as the set leaves it, so a line that disagreed with
+  // it is mended too. The other buses are read, and the line checked, before either file changes.
+  for (std::size_t bus = 1; bus <= kI2CBuses; ++bus) {
+    auto fastMode = static_cast<std::int64_t>(bus) == i2cOrder
+                        ? std::expected<bool, Error>(i2cFastMode)
+                        : druskControlStorage.GetI2CFastMode(static_cast<std::int64_t>(bus));
+    if (!fastMode) return std::unexpected(fastMode.error());
+    overlays->I2CFastMode[bus - 1] = *fastMode ? i2cToken(bus) : "";
+  }
+  if (auto checked = druskEnvStorage.CheckOverlays(*overlays); !checked) return checked;
+  if (auto set = druskControlStorage.SetI2CFastMode(i2cOrder, i2cFastMode); !set) return set;
+  return druskEnvStorage.SetOverlays(*overlays);
 }
 
 }  // namespace model

@@ -10,8 +10,10 @@
 namespace model {
 
 // The settings model: decides which files carry each setting and in which order they change.
-// It holds nothing of its own and asks the stores afresh on every call. Errors pass up unchanged;
-// the first failing step ends an operation and leaves what earlier steps wrote.
+// It holds nothing of its own and asks the stores afresh on every call. Errors pass up unchanged.
+// An operation that changes two files first reads and checks everything that it can know before
+// writing, so a failure then writes nothing; only the second file's write itself failing leaves
+// the first file changed.
 class DruskControlModel final : public cli::DruskControlModel {
  public:
   DruskControlModel(DruskControlStorage& druskControlStorage, DruskEnvStorage& druskEnvStorage,
@@ -43,22 +45,23 @@ class DruskControlModel final : public cli::DruskControlModel {
   std::expected<void, Error> SetCustomPort(std::int64_t customPort,
                                            const std::string& _interface) override;
   // Writes the overlays line (its frequency token changes only for the four known texts), then
-  // `freq` as it is into the frequency state file; a failure there leaves the new line.
+  // `freq` as it is into the frequency state file; a missing state file writes nothing.
   std::expected<void, Error> SetFreq(const std::string& freq) override;
-  // Reads the overlays line and checks that the boot environment store would write it (a failure
-  // writes nothing), writes the flag into the control file, then the line with all three I2C
-  // tokens rebuilt from it; a later failure leaves the new flag.
+  // Builds the overlays line with all three I2C tokens from the control file's flags as the set
+  // leaves them and checks that the boot environment store would write it (a failure, or a flag
+  // that cannot be read, writes nothing); then writes the flag into the control file, then the
+  // line.
   std::expected<void, Error> SetI2CFastMode(std::int64_t i2cOrder, bool i2cFastMode) override;
   // Writes "1" or "0", without a line end, into the jumper state file.
   std::expected<void, Error> SetJumper(bool status) override;
   // Writes "loglevel" into the boot environment file, and nothing else.
   std::expected<void, Error> SetKernelLogLevel(std::uint8_t kernelLevel) override;
   // Reads the overlays line and the chosen pin-out (the custom ports for "custom", else a number)
-  // before it writes anything; writes the line with that pin-out's interfaces, then `pinout` as
-  // typed into the pin-out state file; a failure there leaves the new line.
+  // and checks the pin-out state file before it writes anything; writes the line with that
+  // pin-out's interfaces, then `pinout` as typed into the pin-out state file.
   std::expected<void, Error> SetPinout(const std::string& pinout) override;
   // Writes the overlays line with the new profile token, then the throttling-profile state file;
-  // a failure there leaves the new line.
+  // a missing state file writes nothing.
   std::expected<void, Error> SetThrottlingProfile(const std::string& throttlingProfile) override;
 
  private:

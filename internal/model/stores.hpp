@@ -35,6 +35,11 @@ class DruskStorage {
   virtual std::expected<void, Error> WriteMaximumFrequency(const std::string& data) = 0;
   virtual std::expected<void, Error> WritePinout(const std::string& data) = 0;
   virtual std::expected<void, Error> WriteThrottlingProfile(const std::string& data) = 0;
+  // Each check fails as the write of its state file would before writing anything (the file is
+  // missing); it writes nothing. A set of two files checks this before it changes the other one.
+  virtual std::expected<void, Error> CheckMaximumFrequency() = 0;
+  virtual std::expected<void, Error> CheckPinout() = 0;
+  virtual std::expected<void, Error> CheckThrottlingProfile() = 0;
 };
 
 // The boot environment file, loaded once: the gets read the loaded document, and each set changes

@@ -72,19 +72,36 @@ std::expected<void, Error> DruskStorage::WriteThrottlingProfile(const std::strin
   return writeFile(cfg.ThrottlingProfilePath, data);
 }
 
+std::expected<void, Error> DruskStorage::CheckMaximumFrequency() {
+  return checkFile(cfg.MaximumFrequencyPath);
+}
+
+std::expected<void, Error> DruskStorage::CheckPinout() {
+  return checkFile(cfg.PinoutPath);
+}
+
+std::expected<void, Error> DruskStorage::CheckThrottlingProfile() {
+  return checkFile(cfg.ThrottlingProfilePath);
+}
+
 std::expected<std::string, Error> DruskStorage::readFile(const std::string& path) {
   return util::ReadFile(path, kMaxStateFileBytes);
 }
 
 std::expected<void, Error> DruskStorage::writeFile(const std::string& path,
                                                    const std::string& data) {
-  // A state file must exist before its first write. Other failures of the query are left to the
-  // replacement, which reports its own precise error.
+  if (auto checked = checkFile(path); !checked) return checked;
+  return util::ReplaceFile(path, data, kNewStateFileMode, kTemporaryMarker);
+}
+
+// A state file must exist before its first write. Other failures of the query are left to the
+// replacement, which reports its own precise error.
+std::expected<void, Error> DruskStorage::checkFile(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 && errno == ENOENT) {
     return std::unexpected(util::SystemError("stat", path, ENOENT));
   }
-  return util::ReplaceFile(path, data, kNewStateFileMode, kTemporaryMarker);
+  return {};
 }
 
 }  // namespace storage

@@ -34,11 +34,16 @@ class DruskStorage final : public model::DruskStorage {
   std::expected<void, Error> WriteMaximumFrequency(const std::string& data) override;
   std::expected<void, Error> WritePinout(const std::string& data) override;
   std::expected<void, Error> WriteThrottlingProfile(const std::string& data) override;
+  std::expected<void, Error> CheckMaximumFrequency() override;
+  std::expected<void, Error> CheckPinout() override;
+  std::expected<void, Error> CheckThrottlingProfile() override;
 
  private:
   std::expected<std::string, Error> readFile(const std::string& path);
   // Fails, creating nothing, when `path` does not exist.
   std::expected<void, Error> writeFile(const std::string& path, const std::string& data);
+  // Fails as writeFile would before it writes anything.
+  std::expected<void, Error> checkFile(const std::string& path);
 
   const config::Config& cfg;
 };

@@ -192,8 +192,8 @@ TEST(BootLoaderRules, SetPinoutRefusesAPinoutTheBootLoaderReadsOtherwise) {
   for (const Refusal& row : rows) expectRefused(row);
 }
 
-// The line as read, edited by hand, is checked before the control file changes; its I2C tokens
-// are the program's own.
+// The line as it would be written, edited by hand and with the I2C tokens that the set makes, is
+// checked before the control file changes.
 TEST(BootLoaderRules, SetI2CFastModeRefusesAnOverlaysLineTheBootLoaderReadsOtherwise) {
   const std::vector<std::string> on = {"set-i2c-fast-mode", "2", "true"};
   const std::vector<std::string> off = {"set-i2c-fast-mode", "1", "false"};
@@ -216,7 +216,7 @@ TEST(BootLoaderRules, SetI2CFastModeRefusesAnOverlaysLineTheBootLoaderReadsOther
       // Taking the frequency token out of the name leaves a reference behind.
       {{{kEnv, envWithOverlays("overlays=%(con1200GHzsole)s\n")}},
        on,
-       misread("1200GHz  %(console)s", kReference)},
+       misread("1200GHz  %(console)s i2c1-fast-mode i2c2-fast-mode", kReference)},
   };
   for (const Refusal& row : rows) expectRefused(row);
 }

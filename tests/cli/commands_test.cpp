@@ -193,41 +193,61 @@ TEST(StartUp, AFileThatDoesNotLoadEndsEveryInvocation) {
   }
 }
 
-// The control file is changed first; reading back the three buses then fails, so the run ends
-// with the control file written and the boot environment file as it was.
-TEST(SetI2CFastMode, AControlFileWithFewerThanThreeFlagsIsWrittenThenTheRunFails) {
-  struct Row {
-    std::string flags;    // the control file's list of fast-mode flags
-    std::string written;  // the list after "set-i2c-fast-mode 1 true"
-  };
-  const std::string lists = "pinout:\n    - a\ncustom_pinout:\n    - x\ni2c_fast_mode:";
-  for (const Row& row : std::vector<Row>{{"[false]", "\n    - true\n"},
-                                         {"[false, true]", "\n    - true\n    - true\n"}}) {
-    SCOPED_TRACE(row.flags);
+// Every file of the board under `root` but `except` is as in the example board, and no file was
+// added.
+void ExpectExampleBoardBut(const std::string& root, const std::string& except) {
+  const std::filesystem::path example = std::string(DRUSK_SOURCE_DIR) + "/examples/board";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(example)) {
+    const std::string relative = entry.path().lexically_relative(example).string();
+    if (entry.is_directory()) {
+      EXPECT_EQ(testing_support::ListDirectory(root + "/" + relative),
+                testing_support::ListDirectory(entry.path().string()))
+          << relative;
+    } else if (relative != except) {
+      EXPECT_EQ(ReadFile(root + "/" + relative), ReadFile(entry.path().string())) << relative;
+    }
+  }
+}
+
+// The set reads the other two buses before it writes: with fewer than three flags it fails with
+// both files as they were, instead of leaving the new flag in the control file alone.
+TEST(SetI2CFastMode, AControlFileWithFewerThanThreeFlagsIsRefusedBeforeAnyWrite) {
+  for (const std::string flags : {"[false]", "[false, true]"}) {
+    SCOPED_TRACE(flags);
     testing_support::TempDir root;
     testing_support::CopyExampleBoard(root.Path());
     const std::string control = root / "etc/drusk-control/drusk-control.yml";
-    testing_support::WriteFile(
-        control, "pinout: [a]\ncustom_pinout: [x]\ni2c_fast_mode: " + row.flags + "\n");
-    const auto outcome = RunTool(root.Path(), {"set-i2c-fast-mode", "1", "true"});
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(FatalMessage(outcome.err),
-              "При выполнении команды set-i2c-fast-mode произошла ошибка: данная шина I2C не "
-              "доступна");
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(ReadFile(control), lists + row.written);
-    // Every other file of the board is as it was, and no file was added.
-    const std::filesystem::path example = std::string(DRUSK_SOURCE_DIR) + "/examples/board";
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(example)) {
-      const std::string relative = entry.path().lexically_relative(example).string();
-      if (entry.is_directory()) {
-        EXPECT_EQ(testing_support::ListDirectory(root / relative),
-                  testing_support::ListDirectory(entry.path().string()))
-            << relative;
-      } else if (relative != "etc/drusk-control/drusk-control.yml") {
-        EXPECT_EQ(ReadFile(root / relative), ReadFile(entry.path().string())) << relative;
-      }
+    const std::string content = "pinout: [a]\ncustom_pinout: [x]\ni2c_fast_mode: " + flags + "\n";
+    testing_support::WriteFile(control, content);
+    for (const std::string bus : {"1", "2", "3"}) {
+      const auto outcome = RunTool(root.Path(), {"set-i2c-fast-mode", bus, "true"});
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(FatalMessage(outcome.err),
+                "При выполнении команды set-i2c-fast-mode произошла ошибка: данная шина I2C не "
+                "доступна");
+      EXPECT_EQ(outcome.status, 1);
     }
+    EXPECT_EQ(ReadFile(control), content);
+    ExpectExampleBoardBut(root.Path(), "etc/drusk-control/drusk-control.yml");
+  }
+}
+
+// A state file that a set of two files writes last is checked before the boot environment file
+// changes: a missing one fails the set with nothing written and nothing created.
+TEST_F(CommandsTest, ASetOfTwoFilesWhoseStateFileIsMissingWritesNothing) {
+  for (const std::string pinout : {"2", "custom"}) {
+    SCOPED_TRACE(pinout);
+    const std::string state = path("etc/drusk-control/drusk-pinout");
+    std::remove(state.c_str());
+    const auto outcome = run({"set-pinout", pinout});
+    EXPECT_EQ(FatalMessage(outcome.err),
+              "При выполнении команды set-pinout произошла ошибка: stat " + state +
+                  ": no such file or directory");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_FALSE(testing_support::Exists(state));
+    testing_support::WriteFile(state, ReadFile(std::string(DRUSK_SOURCE_DIR) +
+                                               "/examples/board/etc/drusk-control/drusk-pinout"));
+    ExpectExampleBoardBut(root_.Path(), "");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -103,15 +104,20 @@ std::string MenuTest::launchScript(const Launch& launch) const {
   }
   const std::string before = launch.before.empty() ? "" : launch.before + " ";
   const std::string redirect = launch.redirect.empty() ? "" : " " + launch.redirect;
-  return script + before + shellWord(launch.program.empty() ? MenuProgram() : launch.program) +
-         " 2>" + shellWord(path("stderr" + launch.name)) + redirect + "\necho $? >" + status +
-         "\n" +
+  // The menu's process notes its id first, for a test to send it signals.
+  const std::string noteId =
+      "/bin/sh -c '{ echo $$ >\"$1\"; } 2>/dev/null; shift; exec \"$0\" \"$@\"' ";
+  return script + before + noteId +
+         shellWord(launch.program.empty() ? MenuProgram() : launch.program) + " " +
+         shellWord(path("pid" + launch.name)) + " 2>" + shellWord(path("stderr" + launch.name)) +
+         redirect + "\necho $? >" + status + "\n" +
          // The terminal stays, as a person's does, with what the menu printed last in view.
          "exec sleep infinity\n";
 }
 
 std::unique_ptr<Terminal> MenuTest::Launched(const Launch& launch) {
-  std::vector<std::string> left{path("status" + launch.name), path("stderr" + launch.name)};
+  std::vector<std::string> left{path("status" + launch.name), path("stderr" + launch.name),
+                                path("pid" + launch.name)};
   // A second menu joins the first: what the first did stays recorded.
   if (launch.name.empty()) left.insert(left.end(), {path("calls"), path("reboot")});
   for (const std::string& file : left) std::remove(file.c_str());
@@ -161,6 +167,15 @@ int MenuTest::ExitStatus(const std::string& name) {
   return std::stoi(status());
 }
 
+pid_t MenuTest::MenuId(const std::string& name) {
+  const auto id = [&] {
+    return util::ReadFile(path("pid" + name), testing_support::kMaxTestFileBytes).value_or("");
+  };
+  // The shell creates the file before it writes the id.
+  if (!Eventually([&] { return id().ends_with("\n"); })) return -1;
+  return static_cast<pid_t>(std::stol(id()));
+}
+
 std::string MenuTest::Stderr(const std::string& name) const {
   return ReadFile(path("stderr" + name));
 }
@@ -184,6 +199,17 @@ std::string MenuTest::RebootRequired() const {
 
 std::string MenuTest::RebootRequiredPackages() const {
   return fileOrNothing(board_ + "/run/reboot-required.pkgs");
+}
+
+util::RunLock MenuTest::HoldLock() {
+  auto lock = util::TakeRunLock(board_ + "/run/drusk-control/lock",
+                                {std::chrono::milliseconds(1000), std::chrono::seconds(1)}, "");
+  EXPECT_TRUE(lock.has_value() && lock->Held());
+  return std::move(*lock);
+}
+
+bool MenuTest::WaitsTheFullMinute() {
+  return !rootedTool().empty();
 }
 
 testing_support::Outcome MenuTest::RunOnBoard(const std::vector<std::string>& args) const {

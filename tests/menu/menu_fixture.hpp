@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -7,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/util/run_lock.hpp"
 #include "tests/menu/terminal.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
@@ -37,6 +40,13 @@ inline const std::string kI2CList = "Отметьте шины I2C";
 inline const std::string kConsoleInput = "Консольный порт:";
 inline const std::string kLogLevels = "Выберите уровень логирования ядра";
 inline const std::string kBootMessageQuestion = "Выводить сообщения загрузчика";
+
+// What the menu shows while a set waits for another run of drusk-control.
+inline const std::string kWaitingBox = "Меню ждёт завершения другого запуска drusk-control";
+// The word beside a value that the boot loader's file does not match, and the question that
+// Finish then asks first.
+inline const std::string kDiffers = "расходится";
+inline const std::string kLeaveAnyway = "Выйти из меню всё равно?";
 
 // Keys pressed in a dialog, then text typed, then keys again, then what the screen shows next.
 struct Step {
@@ -97,6 +107,8 @@ class MenuTest : public testing::Test {
   // does not end.
   int ExitStatus(const std::string& name = "");
   std::string Stderr(const std::string& name = "") const;
+  // The process id of drusk-config (the one started with `name`), or -1 when it never starts.
+  pid_t MenuId(const std::string& name = "");
   // The set commands that drusk-config ran, one per line, as their arguments.
   std::string SetCommands() const;
   bool RanTheTool() const;
@@ -107,6 +119,15 @@ class MenuTest : public testing::Test {
 
   // Runs drusk-control on the board, as the menu's drusk-control does.
   testing_support::Outcome RunOnBoard(const std::vector<std::string>& args) const;
+  // Holds the run lock as another run of drusk-control would.
+  util::RunLock HoldLock();
+  // Whether a set gives up waiting for the lock only after its full minute: the tool under test
+  // is not this build's, whose wait a test can shorten with DRUSK_LOCK_WAIT_SECONDS.
+  static bool WaitsTheFullMinute();
+  // The row of the main menu now shown for `item`.
+  std::string MainMenuRow(MainMenuItem item) {
+    return LineWith(terminal().Screen(), kMainMenuItems[item]);
+  }
   BoardFiles Board() const { return FilesOf(board_); }
   static BoardFiles FilesOf(const std::string& root);
   // The files of a copy of the example board after drusk-control ran each of `commands`.

@@ -242,6 +242,9 @@ TEST_F(MenuChangesTest, FailingSetShowsItsMessageAndChangesNothing) {
     // The message begins its line: the fatal line's time stamp is gone.
     ASSERT_TRUE(terminal().Shows("│ При выполнении команды " + row.command + " произошла ошибка:"));
     EXPECT_TRUE(terminal().Shows("read-only"));
+    EXPECT_TRUE(terminal().ShowsInBox("Что делать: файловая система с"));
+    EXPECT_TRUE(
+        terminal().ShowsInBox("смонтирована только для чтения; перемонтируйте её для записи"));
     ASSERT_TRUE(BackToMainMenu({"Enter"}));
   }
   EXPECT_EQ(Board(), before);
@@ -280,6 +283,7 @@ TEST_F(MenuChangesTest, AFailingRebootIsShown) {
   ASSERT_TRUE(terminal().Shows("Не удалось перезагрузить плату"));
   EXPECT_TRUE(terminal().Shows("с кодом 1."));
   EXPECT_TRUE(terminal().Shows("Failed to connect to bus: No such file"));
+  EXPECT_TRUE(terminal().ShowsInBox("Что делать: перезагрузите плату сами, командой sudo reboot"));
   terminal().Press({"Enter"});
   EXPECT_EQ(ExitStatus(), 1);
   EXPECT_TRUE(terminal().Shows(kReminder));

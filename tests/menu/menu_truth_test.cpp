@@ -17,7 +17,6 @@ namespace {
 
 const std::string kBootEnvironment = "/boot/druskEnv.txt";
 const std::string kNoted = "drusk-control\n";
-const std::string kWaitingBox = "Меню ждёт завершения другого запуска drusk-control";
 
 class MenuTruthTest : public MenuTest {
  protected:
@@ -40,14 +39,6 @@ class MenuTruthTest : public MenuTest {
     return testing::AssertionSuccess();
   }
 
-  // Holds the run lock as another run of drusk-control would.
-  util::RunLock holdLock() {
-    auto lock = util::TakeRunLock(board_ + "/run/drusk-control/lock",
-                                  {std::chrono::milliseconds(1000), std::chrono::seconds(1)}, "");
-    EXPECT_TRUE(lock.has_value() && lock->Held());
-    return std::move(*lock);
-  }
-
   void writeBootEnvironmentLine(const std::string& from, const std::string& to) {
     std::string content = Board()[kBootEnvironment];
     content.replace(content.find(from), from.size(), to);
@@ -56,11 +47,9 @@ class MenuTruthTest : public MenuTest {
 };
 
 // OK on what a dialog shows runs the set, which writes nothing: no change is claimed and no
-// reboot offered.
+// reboot offered. The example board's control file is in the program's own form, so the first
+// set of a custom port or a bus leaves it as it is.
 TEST_F(MenuTruthTest, OkWithoutAChangeChangesNothingAndAsksNothing) {
-  // The control file in the program's own form, as every set leaves it (one edited by hand is
-  // rewritten once in that form, by the first set of a custom port or a bus).
-  ASSERT_EQ(RunOnBoard({"set-custom-port", "1", "uart3"}).status, 0);
   const BoardFiles before = Board();
   const struct {
     MainMenuItem item;
@@ -127,59 +116,6 @@ TEST_F(MenuTruthTest, TheRebootListOfOtherPackages) {
   EXPECT_EQ(RebootRequiredPackages(), "linux-image-arm64\n" + kNoted);
 }
 
-// A pin-out whose state file cannot be written has already rewritten the overlays line: the boot
-// loader has something new to read, and the menu says so.
-TEST_F(MenuTruthTest, AStateFileWriteThatFailsAfterTheBootEnvironmentChanged) {
-  const BoardFiles before = Board();
-  Launch launch;
-  launch.readOnly = {"etc/drusk-control"};
-  Start(launch);
-  ASSERT_TRUE(terminal().Shows(kMainMenu));
-  ASSERT_TRUE(Open(kPinout, kPinoutList));
-  terminal().Press({"Home", "Down", "Space", "Enter"});
-  ASSERT_TRUE(terminal().Shows("При выполнении команды set-pinout произошла ошибка:"));
-  EXPECT_TRUE(terminal().Shows("read-only"));
-  EXPECT_TRUE(terminal().Shows("Файл загрузчика уже изменён этой командой"));
-  ASSERT_TRUE(BackToMainMenu({"Enter"}));
-  // The pin-out shown is the one that its state file still holds.
-  EXPECT_NE(LineWith(terminal().Screen(), kMainMenuItems[kPinout]).find("1: uart3 spi1"),
-            std::string::npos);
-  EXPECT_EQ(RebootRequiredPackages(), kNoted);
-  EXPECT_TRUE(finishAsking(true));
-  BoardFiles expected = before;
-  expected[kBootEnvironment] = TwinAfter({{"set-pinout", "2"}})[kBootEnvironment];
-  EXPECT_EQ(Board(), expected);
-}
-
-// With /boot read-only, what reached the control file is shown, what did not reach /boot is
-// reported, and no reboot is offered: the boot loader has nothing new to read.
-TEST_F(MenuTruthTest, AReadOnlyBootDirectory) {
-  ASSERT_EQ(RunOnBoard({"set-pinout", "custom"}).status, 0);
-  Launch launch;
-  launch.readOnly = {"boot"};
-  Start(launch);
-  ASSERT_TRUE(terminal().Shows(kMainMenu));
-  ASSERT_TRUE(Open(kCustomPorts, kPortGroups));
-  ASSERT_TRUE(
-      Run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
-           {{}, "pwm1", {"Enter"}, "При выполнении команды set-pinout произошла ошибка:"}}));
-  EXPECT_TRUE(terminal().Shows("read-only"));
-  ASSERT_TRUE(Run({{{"Enter"}, "", {}, "3 pwm1"}}));
-  ASSERT_TRUE(BackToMainMenu({"Escape"}));
-  ASSERT_TRUE(Open(kI2C, kI2CList));
-  terminal().Press({"Home", "Down", "Space", "Enter"});
-  ASSERT_TRUE(terminal().Shows("При выполнении команды set-i2c-fast-mode произошла ошибка:"));
-  ASSERT_TRUE(BackToMainMenu({"Enter"}));
-  EXPECT_TRUE(terminal().Shows("1: вкл  2: вкл  3: выкл"));
-  EXPECT_TRUE(finishAsking(false));
-  EXPECT_EQ(RebootRequiredPackages(), "");
-  BoardFiles expected = TwinAfter({{"set-pinout", "custom"}});
-  expected["/etc/drusk-control/drusk-control.yml"] =
-      TwinAfter({{"set-custom-port", "3", "pwm1"},
-                 {"set-i2c-fast-mode", "2", "true"}})["/etc/drusk-control/drusk-control.yml"];
-  EXPECT_EQ(Board(), expected);
-}
-
 // While the custom pin-out is active, a port change reaches the overlays line at once.
 TEST_F(MenuTruthTest, APortChangeWhileCustomIsActiveReachesTheBootLoader) {
   ASSERT_EQ(RunOnBoard({"set-pinout", "custom"}).status, 0);
@@ -194,6 +130,52 @@ TEST_F(MenuTruthTest, APortChangeWhileCustomIsActiveReachesTheBootLoader) {
                                 {"set-custom-port", "3", "pwm1"},
                                 {"set-pinout", "custom"}}));
   EXPECT_TRUE(finishAsking(true));
+}
+
+// The main menu reads the overlays line as the boot loader reads the file (the last line of a
+// name wins, a backslash makes a line feed literal, words split at blanks and line feeds only)
+// and marks the values that the line does not match. The edits of "uart3 " are those that the
+// collection's boot test (tests/boot/collection_test.py) checks against U-Boot itself.
+TEST_F(MenuTruthTest, ValuesThatTheBootLoaderReadsOtherwiseAreMarked) {
+  const std::string line = "overlays=1368GHz profile-ver1 uart3 spi1 i2c1-fast-mode";
+  const struct {
+    std::string name;
+    std::string to;  // what replaces the overlays line
+    bool pinout;     // whether the pin-out's value is marked
+    bool i2c;        // whether the buses' value is marked
+  } rows[] = {
+      {"as drusk-control wrote it", line, false, false},
+      {"two blanks", "overlays=1368GHz profile-ver1 uart3  spi1 i2c1-fast-mode", false, false},
+      {"a line feed made literal by a backslash",
+       "overlays=1368GHz profile-ver1 uart3\\\nspi1 i2c1-fast-mode", false, false},
+      {"a carriage return behind the line", line + "\r", true, true},
+      {"a carriage return between names",
+       "overlays=1368GHz profile-ver1 uart3\r spi1 i2c1-fast-mode", true, false},
+      {"a form feed", "overlays=1368GHz profile-ver1 uart3\fspi1 i2c1-fast-mode", true, false},
+      {"a tab", "overlays=1368GHz profile-ver1 uart3\tspi1 i2c1-fast-mode", true, false},
+      {"a vertical tab", "overlays=1368GHz profile-ver1 uart3\vspi1 i2c1-fast-mode", true, false},
+      {"a no-break space", "overlays=1368GHz profile-ver1 uart3\u00a0spi1 i2c1-fast-mode", true,
+       false},
+      {"a token inside a longer word", "overlays=1368GHz profile-ver1 uart3 spi1i2c1-fast-mode",
+       true, true},
+      {"a line behind a comment", line + "\n# overlays=uart1", false, false},
+      {"a later section's line", line + "\n[later]\noverlays=uart1 i2c1-fast-mode", true, false},
+      {"a fast-mode token missing", "overlays=1368GHz profile-ver1 uart3 spi1", false, true},
+      {"another pin-out and another bus", "overlays=uart1 uart2 uart3 i2c2-fast-mode", true, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    testing_support::CopyExampleBoard(board_);
+    writeBootEnvironmentLine(line, row.to);
+    ASSERT_TRUE(StartMenu());
+    const std::string screen = terminal().Screen();
+    EXPECT_EQ(MainMenuRow(kPinout).find(kDiffers) != std::string::npos, row.pinout) << screen;
+    EXPECT_EQ(MainMenuRow(kI2C).find(kDiffers) != std::string::npos, row.i2c) << screen;
+    EXPECT_EQ(screen.find("откройте пункт и нажмите OK") != std::string::npos,
+              row.pinout || row.i2c)
+        << screen;
+  }
+  EXPECT_EQ(SetCommands(), "");
 }
 
 // Two menus on one board: what the second person confirms is set, even when it is what that
@@ -240,29 +222,12 @@ TEST_F(MenuTruthTest, AValueThatCannotBeReadCanBeSet) {
   EXPECT_EQ(SetCommands(), "set-kernel-log-level -- 7\n");
 }
 
-// With the pin-out's state file missing, a pin-out can be chosen; the set rewrites the overlays
-// line and then fails on the missing file, which it never creates: both are told.
-TEST_F(MenuTruthTest, APinoutWhoseStateFileIsMissing) {
-  std::remove((board_ + "/etc/drusk-control/drusk-pinout").c_str());
-  ASSERT_TRUE(StartMenu());
-  ASSERT_TRUE(Open(kPinout, kPinoutList));
-  ASSERT_TRUE(terminal().Shows("drusk-pinout"));
-  EXPECT_EQ(terminal().Screen().find("(*)"), std::string::npos) << terminal().Screen();
-  terminal().Press({"Home", "Down", "Space", "Enter"});
-  ASSERT_TRUE(terminal().Shows("При выполнении команды set-pinout произошла ошибка:"));
-  EXPECT_TRUE(terminal().Shows("Файл загрузчика уже изменён этой командой"));
-  ASSERT_TRUE(BackToMainMenu({"Enter"}));
-  EXPECT_TRUE(finishAsking(true));
-  EXPECT_EQ(testing_support::ReadFile(board_ + kBootEnvironment),
-            TwinAfter({{"set-pinout", "2"}})[kBootEnvironment]);
-}
-
 // While a set waits for another run of drusk-control, the menu says so; the change is made when
 // that run ends.
 TEST_F(MenuTruthTest, ASetThatWaitsForAnotherRunShowsThatItWaits) {
   ASSERT_TRUE(StartMenu());
   ASSERT_TRUE(Open(kConsole, kConsoleInput));
-  std::optional<util::RunLock> other = holdLock();
+  std::optional<util::RunLock> other = HoldLock();
   ASSERT_TRUE(Run({{{"C-u"}, "ttyS0", {"Enter"}, kWaitingBox}}));
   EXPECT_EQ(RunOnBoard({"get-console"}).out, "serial\n");
   other.reset();
@@ -270,24 +235,6 @@ TEST_F(MenuTruthTest, ASetThatWaitsForAnotherRunShowsThatItWaits) {
   EXPECT_TRUE(terminal().Shows("ttyS0"));
   EXPECT_EQ(SetCommands(), "set-console -- ttyS0\n");
   EXPECT_EQ(Board(), TwinAfter({{"set-console", "ttyS0"}}));
-}
-
-// Ctrl-C while a set of two files waits lets the set end whole, then ends the menu the way Finish
-// does, asking about the reboot that the change needs.
-TEST_F(MenuTruthTest, CtrlCDuringASetLetsItEndWhole) {
-  ASSERT_TRUE(StartMenu());
-  ASSERT_TRUE(Open(kPinout, kPinoutList));
-  std::optional<util::RunLock> other = holdLock();
-  ASSERT_TRUE(Run({{{"Home", "Down", "Space", "Enter"}, "", {}, kWaitingBox}}));
-  terminal().Press({"C-c"});
-  ASSERT_TRUE(terminal().Shows("^C"));
-  other.reset();
-  ASSERT_TRUE(terminal().Shows(kRebootQuestion));
-  EXPECT_EQ(Board(), TwinAfter({{"set-pinout", "2"}}));
-  terminal().Press({"Tab", "Enter"});
-  EXPECT_EQ(ExitStatus(), 0);
-  EXPECT_TRUE(terminal().Shows(kReminder));
-  EXPECT_EQ(RebootRequiredPackages(), kNoted);
 }
 
 }  // namespace

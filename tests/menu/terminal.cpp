@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "tests/support/process.hpp"
 
@@ -14,18 +15,51 @@ namespace {
 constexpr std::chrono::seconds kPatience{DRUSK_MENU_PATIENCE_SECONDS};
 constexpr std::chrono::milliseconds kPollInterval{20};
 
-std::string withoutTrailingBlanks(const std::string& screen) {
-  std::string trimmed;
+// The rows of `screen`, without their line breaks.
+std::vector<std::string> rowsOf(const std::string& screen) {
+  std::vector<std::string> rows;
   std::size_t start = 0;
   while (start < screen.size()) {
     std::size_t end = screen.find('\n', start);
     if (end == std::string::npos) end = screen.size();
-    std::string line = screen.substr(start, end - start);
-    line.erase(line.find_last_not_of(' ') + 1);
-    trimmed += line + "\n";
+    rows.push_back(screen.substr(start, end - start));
     start = end + 1;
   }
+  return rows;
+}
+
+std::string withoutTrailingBlanks(const std::string& screen) {
+  std::string trimmed;
+  for (std::string row : rowsOf(screen)) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    trimmed += row + "\n";
+  }
   return trimmed;
+}
+
+const std::string kBorder = "│";
+
+std::string trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The text inside the boxes on `screen`: each row's text between its two borders, trimmed, the
+// rows that hold some joined by one blank.
+std::string boxText(const std::string& screen) {
+  std::string text;
+  for (const std::string& row : rowsOf(screen)) {
+    const std::size_t left = row.find(kBorder);
+    const std::size_t right = row.rfind(kBorder);
+    if (left == std::string::npos || left == right) continue;
+    const std::string inside =
+        trimmed(row.substr(left + kBorder.size(), right - left - kBorder.size()));
+    if (inside.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += inside;
+  }
+  return text;
 }
 
 }  // namespace
@@ -66,8 +100,24 @@ std::string Terminal::Screen() {
 }
 
 testing::AssertionResult Terminal::Shows(const std::string& text) {
+  return showsIn([](const std::string& screen) { return screen; }, text);
+}
+
+bool Terminal::Echoes() {
+  std::string tty = tmux({"display-message", "-p", "#{pane_tty}"});
+  tty.erase(tty.find_last_not_of('\n') + 1);
+  const std::string modes = " " + testing_support::RunProcess("/bin/stty", {"-F", tty, "-a"}).out;
+  return modes.find(" echo ") != std::string::npos;
+}
+
+testing::AssertionResult Terminal::ShowsInBox(const std::string& text) {
+  return showsIn(boxText, text);
+}
+
+testing::AssertionResult Terminal::showsIn(
+    const std::function<std::string(const std::string&)>& seen, const std::string& text) {
   std::string screen;
-  if (Eventually([&] { return (screen = Screen()).find(text) != std::string::npos; })) {
+  if (Eventually([&] { return seen(screen = Screen()).find(text) != std::string::npos; })) {
     return testing::AssertionSuccess();
   }
   return testing::AssertionFailure() << "the terminal never showed \"" << text << "\"; it shows:\n"

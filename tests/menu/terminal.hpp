@@ -32,9 +32,16 @@ class Terminal {
   std::string Screen();
   // Succeeds once the screen shows `text`; fails with the last screen when it never does.
   testing::AssertionResult Shows(const std::string& text);
+  // Whether the terminal echoes what is typed, as its line discipline is set now.
+  bool Echoes();
+  // As Shows, for a text that a box may break across its rows: looks in the text inside the
+  // boxes, each row that holds some joined to the next by a blank, as whiptail breaks at blanks.
+  testing::AssertionResult ShowsInBox(const std::string& text);
 
  private:
   std::string tmux(const std::vector<std::string>& args);
+  testing::AssertionResult showsIn(const std::function<std::string(const std::string&)>& seen,
+                                   const std::string& text);
 
   testing_support::TempDir dir_;
   std::string socket_;

@@ -37,6 +37,9 @@ class MockDruskStorage : public model::DruskStorage {
   MOCK_METHOD(Result<void>, WriteMaximumFrequency, (const std::string&), (override));
   MOCK_METHOD(Result<void>, WritePinout, (const std::string&), (override));
   MOCK_METHOD(Result<void>, WriteThrottlingProfile, (const std::string&), (override));
+  MOCK_METHOD(Result<void>, CheckMaximumFrequency, (), (override));
+  MOCK_METHOD(Result<void>, CheckPinout, (), (override));
+  MOCK_METHOD(Result<void>, CheckThrottlingProfile, (), (override));
 };
 
 class MockDruskEnvStorage : public model::DruskEnvStorage {
@@ -240,6 +243,7 @@ TEST(DruskControlModel, SetFreqMapsTheFourKnownTextsToTokens) {
     written.MaximumFrequency = token;
     InSequence order;
     EXPECT_CALL(stores.env, GetOverlays()).WillOnce(Return(ReadRecord()));
+    EXPECT_CALL(stores.state, CheckMaximumFrequency()).WillOnce(Return(Result<void>{}));
     EXPECT_CALL(stores.env, SetOverlays(written)).WillOnce(Return(Result<void>{}));
     EXPECT_CALL(stores.state, WriteMaximumFrequency(freq)).WillOnce(Return(Result<void>{}));
     EXPECT_EQ(Text(stores.model.SetFreq(freq)), "ok") << freq;
@@ -253,6 +257,7 @@ TEST(DruskControlModel, SetThrottlingProfileStoresTheTextUnchanged) {
     written.ThrottlingProfile = profile;
     InSequence order;
     EXPECT_CALL(stores.env, GetOverlays()).WillOnce(Return(ReadRecord()));
+    EXPECT_CALL(stores.state, CheckThrottlingProfile()).WillOnce(Return(Result<void>{}));
     EXPECT_CALL(stores.env, SetOverlays(written)).WillOnce(Return(Result<void>{}));
     EXPECT_CALL(stores.state, WriteThrottlingProfile(profile)).WillOnce(Return(Result<void>{}));
     EXPECT_EQ(Text(stores.model.SetThrottlingProfile(profile)), "ok") << profile;
@@ -266,6 +271,7 @@ TEST(DruskControlModel, SetPinoutCustomTakesTheCustomPorts) {
   InSequence order;
   EXPECT_CALL(stores.env, GetOverlays()).WillOnce(Return(ReadRecord()));
   EXPECT_CALL(stores.control, GetCustomPorts()).WillOnce(Return("uart3 spi2"));
+  EXPECT_CALL(stores.state, CheckPinout()).WillOnce(Return(Result<void>{}));
   EXPECT_CALL(stores.env, SetOverlays(written)).WillOnce(Return(Result<void>{}));
   EXPECT_CALL(stores.state, WritePinout("custom")).WillOnce(Return(Result<void>{}));
   EXPECT_EQ(Text(stores.model.SetPinout("custom")), "ok");
@@ -281,6 +287,7 @@ TEST(DruskControlModel, SetPinoutNumberSelectsThatPinoutAndStoresTheTextAsGiven)
     InSequence order;
     EXPECT_CALL(stores.env, GetOverlays()).WillOnce(Return(ReadRecord()));
     EXPECT_CALL(stores.control, GetPinout(number)).WillOnce(Return(""));
+    EXPECT_CALL(stores.state, CheckPinout()).WillOnce(Return(Result<void>{}));
     EXPECT_CALL(stores.env, SetOverlays(written)).WillOnce(Return(Result<void>{}));
     EXPECT_CALL(stores.state, WritePinout(pinout)).WillOnce(Return(Result<void>{}));
     EXPECT_EQ(Text(stores.model.SetPinout(pinout)), "ok") << pinout;
@@ -305,16 +312,18 @@ struct I2CCase {
   std::int64_t order;
   bool fastMode;
   std::array<std::string, 3> read;  // the I2C entries of the line that was read
-  std::array<bool, 3> flags;        // the control file's flags after the change
+  std::array<bool, 3> flags;        // the control file's flags before the change
   std::array<std::string, 3> written;
 };
 
+// The line's tokens follow the control file as the set leaves it: the other buses are read before
+// anything is written, and the line that will be written is the one checked.
 TEST(DruskControlModel, SetI2CFastModeRebuildsAllThreeTokensFromTheControlFile) {
   const std::vector<I2CCase> cases = {
-      {2, true, {"", "", kI2C3}, {false, true, true}, {"", kI2C2, kI2C3}},
-      {1, false, {kI2C1, "", ""}, {false, false, false}, {"", "", ""}},
+      {2, true, {"", "", kI2C3}, {false, false, true}, {"", kI2C2, kI2C3}},
+      {1, false, {kI2C1, "", ""}, {true, false, false}, {"", "", ""}},
       {1, false, {"", "", ""}, {false, false, false}, {"", "", ""}},
-      {3, true, {"", kI2C2, ""}, {true, false, true}, {kI2C1, "", kI2C3}},
+      {3, true, {"", kI2C2, ""}, {true, false, false}, {kI2C1, "", kI2C3}},
       {7, true, {"", "", ""}, {true, true, true}, {kI2C1, kI2C2, kI2C3}},
   };
   for (const auto& [order, fastMode, read, flags, written] : cases) {
@@ -324,14 +333,13 @@ TEST(DruskControlModel, SetI2CFastModeRebuildsAllThreeTokensFromTheControlFile) 
     Overlays after = before;
     after.I2CFastMode = written;
     InSequence sequence;
-    Overlays kept = before;
-    kept.I2CFastMode = {"", "", ""};
     EXPECT_CALL(stores.env, GetOverlays()).WillOnce(Return(before));
-    EXPECT_CALL(stores.env, CheckOverlays(kept)).WillOnce(Return(Result<void>{}));
-    EXPECT_CALL(stores.control, SetI2CFastMode(order, fastMode)).WillOnce(Return(Result<void>{}));
     for (std::int64_t bus = 1; bus <= 3; ++bus) {
+      if (bus == order) continue;
       EXPECT_CALL(stores.control, GetI2CFastMode(bus)).WillOnce(Return(flags[bus - 1]));
     }
+    EXPECT_CALL(stores.env, CheckOverlays(after)).WillOnce(Return(Result<void>{}));
+    EXPECT_CALL(stores.control, SetI2CFastMode(order, fastMode)).WillOnce(Return(Result<void>{}));
     EXPECT_CALL(stores.env, SetOverlays(after)).WillOnce(Return(Result<void>{}));
     EXPECT_EQ(Text(stores.model.SetI2CFastMode(order, fastMode)), "ok") << order;
   }
@@ -392,6 +400,13 @@ struct JournaledStores {
     ON_CALL(control, GetI2CFastMode(_)).WillByDefault([this](std::int64_t n) {
       return journal.Step("GetI2CFastMode " + std::to_string(n), true);
     });
+    ON_CALL(state, CheckPinout()).WillByDefault([this] { return journal.Step("CheckPinout"); });
+    ON_CALL(state, CheckMaximumFrequency()).WillByDefault([this] {
+      return journal.Step("CheckMaximumFrequency");
+    });
+    ON_CALL(state, CheckThrottlingProfile()).WillByDefault([this] {
+      return journal.Step("CheckThrottlingProfile");
+    });
     ON_CALL(state, WritePinout(_)).WillByDefault([this](const std::string& data) {
       return journal.Step("WritePinout " + data);
     });
@@ -421,25 +436,35 @@ TEST(DruskControlModel, CombinedOperationStopsAtTheFirstFailureAndUndoesNothing)
   const std::vector<Combined> operations = {
       {"SetPinout number",
        [](auto& m) { return m.SetPinout("02"); },
-       {"GetOverlays", "GetPinout 2", "SetOverlays", "WritePinout 02"}},
+       {"GetOverlays", "GetPinout 2", "CheckPinout", "SetOverlays", "WritePinout 02"}},
       {"SetPinout custom",
        [](auto& m) { return m.SetPinout("custom"); },
-       {"GetOverlays", "GetCustomPorts", "SetOverlays", "WritePinout custom"}},
+       {"GetOverlays", "GetCustomPorts", "CheckPinout", "SetOverlays", "WritePinout custom"}},
       {"SetFreq",
        [](auto& m) { return m.SetFreq("1.200 GHz"); },
-       {"GetOverlays", "SetOverlays", "WriteMaximumFrequency 1.200 GHz"}},
+       {"GetOverlays", "CheckMaximumFrequency", "SetOverlays", "WriteMaximumFrequency 1.200 GHz"}},
       {"SetThrottlingProfile",
        [](auto& m) { return m.SetThrottlingProfile("profile-ver1"); },
-       {"GetOverlays", "SetOverlays", "WriteThrottlingProfile profile-ver1"}},
+       {"GetOverlays", "CheckThrottlingProfile", "SetOverlays",
+        "WriteThrottlingProfile profile-ver1"}},
       {"SetI2CFastMode",
        [](auto& m) { return m.SetI2CFastMode(2, true); },
-       {"GetOverlays", "CheckOverlays", "SetI2CFastMode 2 true", "GetI2CFastMode 1",
-        "GetI2CFastMode 2", "GetI2CFastMode 3", "SetOverlays"}},
+       {"GetOverlays", "GetI2CFastMode 1", "GetI2CFastMode 3", "CheckOverlays",
+        "SetI2CFastMode 2 true", "SetOverlays"}},
       {"SetCustomPort",
        [](auto& m) { return m.SetCustomPort(9, "spi1"); },
        {"CheckInterface spi1", "SetCustomPort 9 spi1"}},
   };
   for (const Combined& operation : operations) {
+    // Everything that can be known is read or checked before the first write, so that whatever
+    // fails before the last write leaves at most one file changed: the one written first.
+    const auto firstWrite =
+        std::find_if(operation.calls.begin(), operation.calls.end(), [](const std::string& call) {
+          return call.starts_with("Set") || call.starts_with("Write");
+        });
+    EXPECT_TRUE(std::none_of(firstWrite, operation.calls.end(), [](const std::string& call) {
+      return call.starts_with("Get") || call.starts_with("Check");
+    })) << operation.name;
     // Failing at step i leaves exactly the calls before it made (and their writes standing).
     for (std::size_t failing = 0; failing <= operation.calls.size(); ++failing) {
       const bool fails = failing < operation.calls.size();

@@ -70,18 +70,21 @@ TEST(UnchangedSetTest, RepeatingASetWritesNoFile) {
   }
 }
 
-// Only bytes are compared: the example control file carries a comment, so the first set that
-// stores a value it holds already still writes it in the one form the program writes.
+// Only bytes are compared: a control file that carries a comment is rewritten by the first set
+// that stores a value it holds already, in the one form the program writes. The example board's
+// is in that form already, so there the first such set writes nothing.
 TEST(UnchangedSetTest, AHandWrittenControlFileIsStillRewrittenOnce) {
   TempDir root;
   testing_support::CopyExampleBoard(root.Path());
   const std::string control = root / "etc/drusk-control/drusk-control.yml";
-  const std::string handWritten = ReadFile(control);
-  ASSERT_TRUE(handWritten.starts_with("#"));
+  const std::string shipped = ReadFile(control);
   const std::vector<std::string> args = {"set-custom-port", "1", "uart3"};
   expectSuccess(root.Path(), args);
+  EXPECT_EQ(ReadFile(control), shipped);
+  testing_support::WriteFile(control, "# Pin-outs and custom ports.\n" + shipped);
+  expectSuccess(root.Path(), args);
   const std::string canonical = ReadFile(control);
-  EXPECT_FALSE(canonical.starts_with("#")) << canonical;
+  EXPECT_EQ(canonical, shipped);
   const auto before = identities(root.Path());
   expectSuccess(root.Path(), args);
   EXPECT_EQ(identities(root.Path()), before);
