@@ -53,7 +53,8 @@ TEST_F(ZeroWriteTest, AWriteThatTakesNothingFailsTheSet) {
 }
 
 // Output that the system answers with 0 as well: the value, the help or the fatal line cannot be
-// written, and the run ends with status 1 instead of trying again for ever.
+// written, and the run ends instead of trying again for ever: with status 1, or 2 for a refused
+// command line, whose usage it could not print either.
 TEST_F(ZeroWriteTest, OutputThatTakesNothingEndsTheRun) {
   const std::vector<std::vector<std::string>> invocations = {
       {"get-console"},
@@ -70,7 +71,7 @@ TEST_F(ZeroWriteTest, OutputThatTakesNothingEndsTheRun) {
     if (outcome.status == kCannotFilter) GTEST_SKIP() << "system calls cannot be filtered here";
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(outcome.status, args.front() == "set-console" ? 0 : 1);
+    EXPECT_EQ(outcome.status, args.front() == "set-console" ? 2 : 1);
   }
   EXPECT_EQ(ReadFile(file_), before_);
 }
