@@ -2,15 +2,15 @@
 
 namespace files {
 
-IgnoredSignal::IgnoredSignal(int number) : number_(number) {
+IgnoredSignal::IgnoredSignal(int number) : number(number) {
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(number_, &ignore, &previous_);
+  sigaction(number, &ignore, &previous);
 }
 
 IgnoredSignal::~IgnoredSignal() {
-  sigaction(number_, &previous_, nullptr);
+  sigaction(number, &previous, nullptr);
 }
 
 }  // namespace files

@@ -15,8 +15,8 @@ class IgnoredSignal {
   ~IgnoredSignal();
 
  private:
-  int number_;
-  struct sigaction previous_ {};
+  int number;
+  struct sigaction previous {};
 };
 
 }  // namespace files

@@ -35,11 +35,11 @@ class AlarmTicks {
     struct sigaction action {};
     action.sa_handler = ignoreAlarm;  // no SA_RESTART: the blocked call returns EINTR
     sigemptyset(&action.sa_mask);
-    sigaction(SIGALRM, &action, &previousAction_);
+    sigaction(SIGALRM, &action, &previousAction);
     sigset_t alarm;
     sigemptyset(&alarm);
     sigaddset(&alarm, SIGALRM);
-    sigprocmask(SIG_UNBLOCK, &alarm, &previousMask_);
+    sigprocmask(SIG_UNBLOCK, &alarm, &previousMask);
     itimerval timer{};
     timer.it_value.tv_sec = static_cast<time_t>(period.count() / 1000);
     timer.it_value.tv_usec = static_cast<suseconds_t>(period.count() % 1000 * 1000);
@@ -51,13 +51,13 @@ class AlarmTicks {
   ~AlarmTicks() {
     const itimerval off{};
     setitimer(ITIMER_REAL, &off, nullptr);
-    sigprocmask(SIG_SETMASK, &previousMask_, nullptr);
-    sigaction(SIGALRM, &previousAction_, nullptr);
+    sigprocmask(SIG_SETMASK, &previousMask, nullptr);
+    sigaction(SIGALRM, &previousAction, nullptr);
   }
 
  private:
-  struct sigaction previousAction_ {};
-  sigset_t previousMask_{};
+  struct sigaction previousAction {};
+  sigset_t previousMask{};
 };
 
 // Only a courtesy: a notice that standard error cannot take (a pipe without reader, say) is

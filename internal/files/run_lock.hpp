@@ -33,15 +33,15 @@ class RunLock {
   RunLock& operator=(RunLock&&) = delete;
   ~RunLock() = default;
 
-  bool Held() const { return fd_.Valid(); }
+  bool Held() const { return fd.Valid(); }
 
  private:
   friend std::expected<RunLock, RunLockError> TakeRunLock(const std::string&, const RunLockWait&,
                                                           std::string_view);
   friend RunLock TakeReadLock(const std::string&, std::chrono::seconds);
-  explicit RunLock(UniqueFd fd) : fd_(std::move(fd)) {}
+  explicit RunLock(UniqueFd fd) : fd(std::move(fd)) {}
 
-  UniqueFd fd_;
+  UniqueFd fd;
 };
 
 // Takes the lock on the file at `path` for a run that changes files, alone (see OpenLockFile for

@@ -112,48 +112,48 @@ TemporaryFile::~TemporaryFile() {
 }
 
 int TemporaryFile::Create(int directory, const std::string& target, std::string_view marker) {
-  directory_ = directory;
+  at = directory;
   const std::string prefix = temporaryPrefix(target, marker);
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    std::string name = prefix + randomPart();
-    fd_.Reset(
-        openat(directory, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd_.Valid()) {
+    std::string candidate = prefix + randomPart();
+    fd.Reset(openat(directory, candidate.c_str(),
+                    O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.Valid()) {
       if (errno != EEXIST) return errno;
       continue;
     }
-    const int locked = lockAsCreator(directory, name.c_str(), fd_.Get());
+    const int locked = lockAsCreator(directory, candidate.c_str(), fd.Get());
     if (locked == EEXIST) {
-      fd_.Reset();
+      fd.Reset();
       continue;
     }
-    name_ = std::move(name);
+    name = std::move(candidate);
     if (locked != 0) {
       // The name could not be checked. It is this file's, unless a remover of leftovers took it
       // before the flock and another run picked the same random name since: too unlikely to
       // leave the file behind for.
       Remove();
-      fd_.Reset();
+      fd.Reset();
       return locked;
     }
-    lockHolder_.Reset(fcntl(fd_.Get(), F_DUPFD_CLOEXEC, 0));
-    if (lockHolder_.Valid()) return 0;
+    lockHolder.Reset(fcntl(fd.Get(), F_DUPFD_CLOEXEC, 0));
+    if (lockHolder.Valid()) return 0;
     const int error = errno;
     Remove();
-    fd_.Reset();
+    fd.Reset();
     return error;
   }
   return EEXIST;
 }
 
 int TemporaryFile::Close() {
-  return fd_.Close();
+  return fd.Close();
 }
 
 void TemporaryFile::Remove() {
-  if (!name_.empty()) unlinkat(directory_, name_.c_str(), 0);
-  name_.clear();
-  lockHolder_.Reset();
+  if (!name.empty()) unlinkat(at, name.c_str(), 0);
+  name.clear();
+  lockHolder.Reset();
 }
 
 void RemoveLeftovers(int directory, const std::string& target, std::string_view marker) {

@@ -29,15 +29,15 @@ class TemporaryFile {
   // Closes the file and gives 0 or close's errno; the file stays held until it goes.
   int Close();
   void Remove();
-  int Fd() const { return fd_.Get(); }
-  const std::string& Name() const { return name_; }
-  void Commit() { name_.clear(); }
+  int Fd() const { return fd.Get(); }
+  const std::string& Name() const { return name; }
+  void Commit() { name.clear(); }
 
  private:
-  int directory_ = -1;
-  UniqueFd fd_;
-  UniqueFd lockHolder_;  // keeps the flock from Close until the file is renamed or removed
-  std::string name_;     // empty once committed or removed
+  int at = -1;  // the directory's descriptor, which the name is relative to
+  UniqueFd fd;
+  UniqueFd lockHolder;  // keeps the flock from Close until the file is renamed or removed
+  std::string name;     // empty once committed or removed
 };
 
 // Removes the temporary files that killed replacements of `target` left in the directory open as

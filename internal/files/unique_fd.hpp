@@ -11,32 +11,32 @@ namespace files {
 class UniqueFd {
  public:
   UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  explicit UniqueFd(int fd) : fd(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd(std::exchange(other.fd, -1)) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.fd_, -1));
+    if (this != &other) Reset(std::exchange(other.fd, -1));
     return *this;
   }
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   ~UniqueFd() { Reset(); }
 
-  int Get() const { return fd_; }
-  bool Valid() const { return fd_ >= 0; }
-  // Closes the descriptor owned so far (its result unchecked) and takes `fd` instead.
-  void Reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
+  int Get() const { return fd; }
+  bool Valid() const { return fd >= 0; }
+  // Closes the descriptor owned so far (its result unchecked) and takes `replacement` instead.
+  void Reset(int replacement = -1) {
+    if (fd >= 0) close(fd);
+    fd = replacement;
   }
-  int Release() { return std::exchange(fd_, -1); }
+  int Release() { return std::exchange(fd, -1); }
   // Closes the descriptor and gives close's errno, 0 on success.
   int Close() {
-    const int fd = std::exchange(fd_, -1);
-    return fd < 0 || close(fd) == 0 ? 0 : errno;
+    const int owned = std::exchange(fd, -1);
+    return owned < 0 || close(owned) == 0 ? 0 : errno;
   }
 
  private:
-  int fd_ = -1;
+  int fd = -1;
 };
 
 }  // namespace files
