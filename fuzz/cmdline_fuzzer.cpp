@@ -13,8 +13,8 @@
 #include "fuzz/check.hpp"
 #include "fuzz/stub_model.hpp"
 #include "internal/cmdline/execute.hpp"
+#include "internal/files/fatal.hpp"
 #include "internal/user/cli/cli.hpp"
-#include "internal/util/fatal.hpp"
 #include "tests/support/fatal.hpp"
 
 namespace {
@@ -49,7 +49,7 @@ std::vector<std::string> argsOf(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  util::SetFatalSink(unwind);
+  files::SetFatalSink(unwind);
   // Get commands print their value on standard output; libFuzzer reports on standard error.
   devNull = std::fopen("/dev/null", "w");
   Require(devNull != nullptr && std::freopen("/dev/null", "w", stdout) != nullptr,

@@ -8,6 +8,7 @@
 // token was followed by something before.
 #include "internal/helpers/overlays_joins.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string_view>
@@ -25,7 +26,9 @@ using overlays::IsSpace;
 // Room for the longest literal on either side of a join.
 constexpr std::size_t kMaxLiteral = 16;
 static_assert(overlays::kProfilePrefix.size() <= kMaxLiteral);
-static_assert(overlays::kI2CTokens[0].size() <= kMaxLiteral);
+static_assert(std::ranges::all_of(overlays::kI2CFastModeTokens, [](std::string_view token) {
+  return token.size() <= kMaxLiteral;
+}));
 
 Node advance(const JoinedText& text, Node node, std::size_t steps) {
   for (; steps > 0; --steps) node = text.Next(node);

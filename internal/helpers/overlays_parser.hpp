@@ -19,6 +19,11 @@ enum class OverlaysPattern {
   i2c3FastMode,       // i2c3-fast-mode
   interfaces,         // \S+
 };
+// The I2C patterns follow each other, one for each bus, bus 1 first.
+static_assert(static_cast<std::size_t>(OverlaysPattern::i2c3FastMode) -
+                      static_cast<std::size_t>(OverlaysPattern::i2c1FastMode) + 1 ==
+                  entity::kI2CBuses,
+              "one pattern for each I2C bus");
 
 // A pattern in the Perl-style notation that it stands for (\S: any byte but blank, tab, line
 // feed, form feed and carriage return).

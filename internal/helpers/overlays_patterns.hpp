@@ -2,14 +2,15 @@
 
 #include <string_view>
 
+#include "internal/entity/overlays.hpp"
+
 // The pieces that the six patterns of the overlays line are made of, shared by the whole-line
 // scanner and the search around joins.
 namespace helpers::overlays {
 
 inline constexpr std::string_view kGigahertz = "GHz";
 inline constexpr std::string_view kProfilePrefix = "profile-ver";
-inline constexpr std::string_view kI2CTokens[] = {"i2c1-fast-mode", "i2c2-fast-mode",
-                                                  "i2c3-fast-mode"};
+using entity::kI2CFastModeTokens;
 
 // The bytes that \s stands for: blank, tab, line feed, form feed and carriage return.
 inline bool IsSpace(char c) {

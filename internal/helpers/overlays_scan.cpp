@@ -12,7 +12,7 @@ namespace {
 
 using overlays::IsSpace;
 using overlays::kGigahertz;
-using overlays::kI2CTokens;
+using overlays::kI2CFastModeTokens;
 using overlays::kProfilePrefix;
 
 constexpr std::size_t kNone = std::string_view::npos;
@@ -74,11 +74,11 @@ std::optional<Match> findNext(OverlaysPattern pattern, std::string_view text, st
     case OverlaysPattern::throttlingProfile:
       return findProfile(text, from);
     case OverlaysPattern::i2c1FastMode:
-      return findLiteral(text, from, kI2CTokens[0]);
+      return findLiteral(text, from, kI2CFastModeTokens[0]);
     case OverlaysPattern::i2c2FastMode:
-      return findLiteral(text, from, kI2CTokens[1]);
+      return findLiteral(text, from, kI2CFastModeTokens[1]);
     case OverlaysPattern::i2c3FastMode:
-      return findLiteral(text, from, kI2CTokens[2]);
+      return findLiteral(text, from, kI2CFastModeTokens[2]);
     case OverlaysPattern::interfaces:
       return findNonSpaceRun(text, from);
   }
@@ -94,11 +94,11 @@ std::string_view Notation(OverlaysPattern pattern) {
     case OverlaysPattern::throttlingProfile:
       return R"(profile-ver\S+)";
     case OverlaysPattern::i2c1FastMode:
-      return kI2CTokens[0];
+      return kI2CFastModeTokens[0];
     case OverlaysPattern::i2c2FastMode:
-      return kI2CTokens[1];
+      return kI2CFastModeTokens[1];
     case OverlaysPattern::i2c3FastMode:
-      return kI2CTokens[2];
+      return kI2CFastModeTokens[2];
     case OverlaysPattern::interfaces:
       return R"(\S+)";
   }

@@ -11,7 +11,6 @@ namespace model {
 namespace {
 
 constexpr std::string_view kCustomPinout = "custom";
-constexpr std::size_t kI2CBuses = 3;
 
 // The frequency token for each text that SetFreq knows; other texts leave the token alone.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kFrequencyTokens = {{
@@ -20,10 +19,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kFrequenc
     {"1.368 GHz", "1368GHz"},
     {"1.416 GHz", "1416GHz"},
 }};
-
-std::string i2cToken(std::size_t bus) {
-  return "i2c" + std::to_string(bus) + "-fast-mode";
-}
 
 }  // namespace
 
@@ -162,12 +157,12 @@ std::expected<void, Error> DruskControlModel::SetI2CFastMode(std::int64_t i2cOrd
   if (!overlays) return std::unexpected(overlays.error());
   // All three tokens follow the control file as the set leaves it, so a line that disagreed with
   // it is mended too. The other buses are read, and the line checked, before either file changes.
-  for (std::size_t bus = 1; bus <= kI2CBuses; ++bus) {
+  for (std::size_t bus = 1; bus <= entity::kI2CBuses; ++bus) {
     auto fastMode = static_cast<std::int64_t>(bus) == i2cOrder
                         ? std::expected<bool, Error>(i2cFastMode)
                         : druskControlStorage.GetI2CFastMode(static_cast<std::int64_t>(bus));
     if (!fastMode) return std::unexpected(fastMode.error());
-    overlays->I2CFastMode[bus - 1] = *fastMode ? i2cToken(bus) : "";
+    overlays->I2CFastMode[bus - 1] = *fastMode ? entity::kI2CFastModeTokens[bus - 1] : "";
   }
   if (auto checked = druskEnvStorage.CheckOverlays(*overlays); !checked) return checked;
   if (auto set = druskControlStorage.SetI2CFastMode(i2cOrder, i2cFastMode); !set) return set;

@@ -5,15 +5,15 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/files/fatal.hpp"
+#include "internal/files/run_lock.hpp"
+#include "internal/files/standard_streams.hpp"
 #include "internal/model/board_choices.hpp"
 #include "internal/model/drusk_control.hpp"
 #include "internal/storage/drusk.hpp"
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
 #include "internal/user/cli/cli.hpp"
-#include "internal/util/fatal.hpp"
-#include "internal/util/run_lock.hpp"
-#include "internal/util/standard_streams.hpp"
 
 namespace startup {
 
@@ -32,14 +32,14 @@ constexpr std::chrono::milliseconds kAnnounceAfter{1000};
 // Every other run loads the files too. A file that cannot be replaced is written in place, where
 // a reader could meet it half-written, so readers share the lock and wait for a set that holds
 // it; but only briefly, and never at the cost of failing.
-util::RunLock lockRun(const config::Config& cfg, std::span<const std::string> words,
-                      std::chrono::seconds lockWait) {
+files::RunLock lockRun(const config::Config& cfg, std::span<const std::string> words,
+                       std::chrono::seconds lockWait) {
   if (!cli::MayWrite(words))
-    return util::TakeReadLock(cfg.RunLockPath, std::min(lockWait, kReadWait));
-  auto lock = util::TakeRunLock(cfg.RunLockPath, {kAnnounceAfter, lockWait}, kWaiting);
+    return files::TakeReadLock(cfg.RunLockPath, std::min(lockWait, kReadWait));
+  auto lock = files::TakeRunLock(cfg.RunLockPath, {kAnnounceAfter, lockWait}, kWaiting);
   if (!lock) {
-    const bool timedOut = lock.error().kind == util::RunLockError::Kind::timedOut;
-    util::Fatal(std::string(timedOut ? kWaitFailed : kLockFailed) + lock.error().error.text);
+    const bool timedOut = lock.error().kind == files::RunLockError::Kind::timedOut;
+    files::Fatal(std::string(timedOut ? kWaitFailed : kLockFailed) + lock.error().error.text);
   }
   return std::move(*lock);
 }
@@ -47,8 +47,8 @@ util::RunLock lockRun(const config::Config& cfg, std::span<const std::string> wo
 }  // namespace
 
 int Run(const config::Config& cfg, std::span<char* const> args, std::chrono::seconds lockWait) {
-  util::FailOnAllocationFailure(kOutOfMemory);
-  util::GuardStandardStreams();
+  files::FailOnAllocationFailure(kOutOfMemory);
+  files::GuardStandardStreams();
   const std::vector<std::string> words(args.begin(), args.end());
   // Registering builds no file and prints nothing; it comes first so that the words can tell
   // whether this run may write before anything is loaded.
@@ -56,12 +56,12 @@ int Run(const config::Config& cfg, std::span<char* const> args, std::chrono::sec
   const auto lock = lockRun(cfg, words, lockWait);
   auto druskControlStorage = storage::NewDruskControlStorage(cfg.DruskControlPath);
   if (!druskControlStorage) {
-    util::Fatal("Ошибка при создании хранилища druskControlStorage: " +
-                druskControlStorage.error().text);
+    files::Fatal("Ошибка при создании хранилища druskControlStorage: " +
+                 druskControlStorage.error().text);
   }
   auto druskEnvStorage = storage::NewDruskEnvStorage(cfg.DruskEnvPath);
   if (!druskEnvStorage) {
-    util::Fatal("Ошибка при создании хранилища druskEnvStorage: " + druskEnvStorage.error().text);
+    files::Fatal("Ошибка при создании хранилища druskEnvStorage: " + druskEnvStorage.error().text);
   }
   auto druskStorage = storage::NewDruskStorage(cfg);
   auto druskControlModel =

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "internal/files/read_file.hpp"
+#include "internal/files/replace_file.hpp"
 #include "internal/storage/temporary_marker.hpp"
-#include "internal/util/read_file.hpp"
-#include "internal/util/replace_file.hpp"
 #include "internal/util/system_error.hpp"
 
 namespace storage {
@@ -85,13 +85,13 @@ std::expected<void, Error> DruskStorage::CheckThrottlingProfile() {
 }
 
 std::expected<std::string, Error> DruskStorage::readFile(const std::string& path) {
-  return util::ReadFile(path, kMaxStateFileBytes);
+  return files::ReadFile(path, kMaxStateFileBytes);
 }
 
 std::expected<void, Error> DruskStorage::writeFile(const std::string& path,
                                                    const std::string& data) {
   if (auto checked = checkFile(path); !checked) return checked;
-  return util::ReplaceFile(path, data, kNewStateFileMode, kTemporaryMarker);
+  return files::ReplaceFile(path, data, kNewStateFileMode, kTemporaryMarker);
 }
 
 // A state file must exist before its first write. Other failures of the query are left to the

@@ -3,10 +3,10 @@
 #include <optional>
 #include <utility>
 
+#include "internal/files/read_file.hpp"
+#include "internal/files/replace_file.hpp"
 #include "internal/storage/drusk_control_format.hpp"
 #include "internal/storage/temporary_marker.hpp"
-#include "internal/util/read_file.hpp"
-#include "internal/util/replace_file.hpp"
 #include "internal/util/space.hpp"
 #include "internal/yaml/reader.hpp"
 
@@ -31,7 +31,7 @@ DruskControlStorage::DruskControlStorage(std::string path, entity::DruskControl 
     : path(std::move(path)), druskControl(std::move(druskControl)) {}
 
 std::expected<DruskControlStorage, util::Error> NewDruskControlStorage(const std::string& path) {
-  const auto content = util::ReadFile(path, kMaxControlFileBytes);
+  const auto content = files::ReadFile(path, kMaxControlFileBytes);
   if (!content) return std::unexpected(content.error());
   auto record = DecodeDruskControl(*content);
   if (!record) return std::unexpected(record.error());
@@ -85,7 +85,7 @@ std::expected<void, util::Error> DruskControlStorage::SetI2CFastMode(std::int64_
 }
 
 std::expected<void, util::Error> DruskControlStorage::updateDruskControl() {
-  return util::ReplaceFile(path, EncodeDruskControl(druskControl), kNewFileMode, kTemporaryMarker);
+  return files::ReplaceFile(path, EncodeDruskControl(druskControl), kNewFileMode, kTemporaryMarker);
 }
 
 }  // namespace storage

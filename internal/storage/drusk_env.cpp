@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "internal/files/read_file.hpp"
+#include "internal/files/replace_file.hpp"
 #include "internal/helpers/overlays_parser.hpp"
 #include "internal/ini/expansion.hpp"
 #include "internal/ini/reader.hpp"
@@ -9,8 +11,6 @@
 #include "internal/storage/boot_loader.hpp"
 #include "internal/storage/temporary_marker.hpp"
 #include "internal/util/quote.hpp"
-#include "internal/util/read_file.hpp"
-#include "internal/util/replace_file.hpp"
 #include "internal/util/space.hpp"
 #include "internal/util/strconv.hpp"
 
@@ -128,11 +128,11 @@ std::expected<void, util::Error> DruskEnvStorage::set(std::string_view key,
                                                       const std::string& value) {
   const auto text = withValue(key, value, true);
   if (!text) return std::unexpected(text.error());
-  return util::ReplaceFile(path, *text, kNewFileMode, kTemporaryMarker);
+  return files::ReplaceFile(path, *text, kNewFileMode, kTemporaryMarker);
 }
 
 std::expected<DruskEnvStorage, util::Error> NewDruskEnvStorage(const std::string& path) {
-  const auto content = util::ReadFile(path, kMaxBootEnvironmentBytes);
+  const auto content = files::ReadFile(path, kMaxBootEnvironmentBytes);
   if (!content) return std::unexpected(content.error());
   auto document = ini::Read(*content);
   if (!document) return util::Fail(path + ":" + document.error().text);

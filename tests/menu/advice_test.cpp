@@ -136,7 +136,7 @@ TEST_F(MenuAdviceTest, MessagesSayWhatToDo) {
     testing_support::CopyExampleBoard(board_);
     row.prepare();
     const BoardFiles prepared = Board();
-    std::optional<util::RunLock> other;
+    std::optional<files::RunLock> other;
     if (row.holdsTheLock) other.emplace(HoldLock());
     Launch launch;
     launch.before = row.before;

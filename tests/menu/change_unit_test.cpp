@@ -31,7 +31,7 @@ class MenuChangeUnitTest : public MenuTest {
                          const std::vector<Step>& steps) {
     ASSERT_TRUE(Open(item, prompt));
     ASSERT_TRUE(Run(steps));
-    std::optional<util::RunLock> other = HoldLock();
+    std::optional<files::RunLock> other = HoldLock();
     terminal().Press({"Enter"});
     ASSERT_TRUE(terminal().Shows(kWaitingBox));
     EXPECT_TRUE(
@@ -105,7 +105,7 @@ TEST_F(MenuChangeUnitTest, AHangUpOrSigtermWaitsForTheWholeChange) {
     ASSERT_TRUE(Open(kCustomPorts, kPortGroups));
     ASSERT_TRUE(Run({{{"Home", "Down", "Down", "Enter"}, "", {}, "Интерфейс группы портов 3"},
                      {{}, "pwm1", {}, ""}}));
-    std::optional<util::RunLock> other = HoldLock();
+    std::optional<files::RunLock> other = HoldLock();
     terminal().Press({"Enter"});
     ASSERT_TRUE(terminal().Shows(kWaitingBox));
     ASSERT_EQ(kill(MenuId(), row.signal), 0);

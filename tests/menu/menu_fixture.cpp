@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "internal/config/config.hpp"
-#include "internal/util/read_file.hpp"
+#include "internal/files/read_file.hpp"
 #include "tests/support/process.hpp"
 
 namespace menu_test {
@@ -161,7 +161,7 @@ testing::AssertionResult MenuTest::Run(const std::vector<Step>& steps) {
 int MenuTest::ExitStatus(const std::string& name) {
   // The shell creates the file before it writes the status.
   const auto status = [&] {
-    return util::ReadFile(path("status" + name), testing_support::kMaxTestFileBytes).value_or("");
+    return files::ReadFile(path("status" + name), testing_support::kMaxTestFileBytes).value_or("");
   };
   if (!Eventually([&] { return !status().empty(); })) return -1;
   return std::stoi(status());
@@ -169,7 +169,7 @@ int MenuTest::ExitStatus(const std::string& name) {
 
 pid_t MenuTest::MenuId(const std::string& name) {
   const auto id = [&] {
-    return util::ReadFile(path("pid" + name), testing_support::kMaxTestFileBytes).value_or("");
+    return files::ReadFile(path("pid" + name), testing_support::kMaxTestFileBytes).value_or("");
   };
   // The shell creates the file before it writes the id.
   if (!Eventually([&] { return id().ends_with("\n"); })) return -1;
@@ -201,9 +201,9 @@ std::string MenuTest::RebootRequiredPackages() const {
   return fileOrNothing(board_ + "/run/reboot-required.pkgs");
 }
 
-util::RunLock MenuTest::HoldLock() {
-  auto lock = util::TakeRunLock(board_ + "/run/drusk-control/lock",
-                                {std::chrono::milliseconds(1000), std::chrono::seconds(1)}, "");
+files::RunLock MenuTest::HoldLock() {
+  auto lock = files::TakeRunLock(board_ + "/run/drusk-control/lock",
+                                 {std::chrono::milliseconds(1000), std::chrono::seconds(1)}, "");
   EXPECT_TRUE(lock.has_value() && lock->Held());
   return std::move(*lock);
 }

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/util/run_lock.hpp"
+#include "internal/files/run_lock.hpp"
 #include "tests/menu/terminal.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
@@ -120,7 +120,7 @@ class MenuTest : public testing::Test {
   // Runs drusk-control on the board, as the menu's drusk-control does.
   testing_support::Outcome RunOnBoard(const std::vector<std::string>& args) const;
   // Holds the run lock as another run of drusk-control would.
-  util::RunLock HoldLock();
+  files::RunLock HoldLock();
   // Whether a set gives up waiting for the lock only after its full minute: the tool under test
   // is not this build's, whose wait a test can shorten with DRUSK_LOCK_WAIT_SECONDS.
   static bool WaitsTheFullMinute();

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/util/run_lock.hpp"
+#include "internal/files/run_lock.hpp"
 #include "tests/menu/menu_fixture.hpp"
 
 namespace menu_test {
@@ -227,7 +227,7 @@ TEST_F(MenuTruthTest, AValueThatCannotBeReadCanBeSet) {
 TEST_F(MenuTruthTest, ASetThatWaitsForAnotherRunShowsThatItWaits) {
   ASSERT_TRUE(StartMenu());
   ASSERT_TRUE(Open(kConsole, kConsoleInput));
-  std::optional<util::RunLock> other = HoldLock();
+  std::optional<files::RunLock> other = HoldLock();
   ASSERT_TRUE(Run({{{"C-u"}, "ttyS0", {"Enter"}, kWaitingBox}}));
   EXPECT_EQ(RunOnBoard({"get-console"}).out, "serial\n");
   other.reset();

@@ -15,11 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "internal/files/read_file.hpp"
 #include "internal/storage/drusk.hpp"
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
 #include "internal/storage/temporary_marker.hpp"
-#include "internal/util/read_file.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
 
@@ -112,7 +112,7 @@ std::string loadFailure(const std::string& root, const std::string& file) {
     const auto control = storage::NewDruskControlStorage(path);
     return control ? "" : control.error().text;
   }
-  const auto state = util::ReadFile(path, storage::kMaxStateFileBytes);
+  const auto state = files::ReadFile(path, storage::kMaxStateFileBytes);
   return state ? "" : state.error().text;
 }
 

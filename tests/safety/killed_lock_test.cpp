@@ -14,11 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "internal/config/config.hpp"
+#include "internal/files/path.hpp"
+#include "internal/files/run_lock.hpp"
+#include "internal/files/unique_fd.hpp"
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
-#include "internal/util/path.hpp"
-#include "internal/util/run_lock.hpp"
-#include "internal/util/unique_fd.hpp"
 #include "tests/support/board_test.hpp"
 #include "tests/support/files.hpp"
 #include "tests/support/process.hpp"
@@ -36,9 +36,9 @@ class KilledLockTest : public testing_support::BoardTest {
   // Another run that takes the lock now meets the one this test holds.
   void expectTheLockExcludes() const {
     auto held =
-        util::TakeRunLock(lockPath(), {std::chrono::seconds(1), std::chrono::seconds(1)}, "");
+        files::TakeRunLock(lockPath(), {std::chrono::seconds(1), std::chrono::seconds(1)}, "");
     ASSERT_TRUE(held.has_value() && held->Held()) << (held ? "" : held.error().error.text);
-    const util::UniqueFd other(open(lockPath().c_str(), O_RDONLY | O_CLOEXEC));
+    const files::UniqueFd other(open(lockPath().c_str(), O_RDONLY | O_CLOEXEC));
     ASSERT_TRUE(other.Valid());
     EXPECT_NE(flock(other.Get(), LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(errno, EWOULDBLOCK);
@@ -72,9 +72,9 @@ TEST_F(KilledLockTest, AKillAtAnySystemCallLeavesOneLockForEveryRun) {
     if (outcome.kind == Kind::untraced) GTEST_SKIP() << "no process may be traced here";
     const std::string listing = ListDirectory(runDirectory);
     EXPECT_TRUE(listing.empty() || listing == lockListing) << listing;
-    if (inDirectory && testing_support::Exists(util::DirectoryOf(lockPath()))) {
-      const std::string inside = ListDirectory(util::DirectoryOf(lockPath()));
-      EXPECT_TRUE(inside.empty() || inside == util::BaseNameOf(lockPath()) + "\n") << inside;
+    if (inDirectory && testing_support::Exists(files::DirectoryOf(lockPath()))) {
+      const std::string inside = ListDirectory(files::DirectoryOf(lockPath()));
+      EXPECT_TRUE(inside.empty() || inside == files::BaseNameOf(lockPath()) + "\n") << inside;
     }
     expectTheLockExcludes();
     expectTheBoardLoads();

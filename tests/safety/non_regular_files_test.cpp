@@ -21,7 +21,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/util/unique_fd.hpp"
+#include "internal/files/unique_fd.hpp"
 #include "tests/support/board_test.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
@@ -255,9 +255,9 @@ void removeTree(int at, const std::string& name) {
 
 // Makes `depth` directories named `name` nested in each other in the directory open as `at`;
 // gives the innermost one open, and its path relative to `at`.
-std::pair<util::UniqueFd, std::string> makeNested(int at, const std::string& name, int depth) {
+std::pair<files::UniqueFd, std::string> makeNested(int at, const std::string& name, int depth) {
   std::string relative;
-  util::UniqueFd current(dup(at));
+  files::UniqueFd current(dup(at));
   for (int level = 0; level < depth; ++level) {
     EXPECT_EQ(mkdirat(current.Get(), name.c_str(), 0755), 0);
     current.Reset(openat(current.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -292,7 +292,7 @@ class DeepDirectory {
     return names;
   }
 
-  util::UniqueFd fd_;
+  files::UniqueFd fd_;
 };
 
 }  // namespace
@@ -306,7 +306,7 @@ TEST_F(SpecialFilesTest, LinksWhoseJoinedPathIsLongerThanAnyPathAreFollowed) {
   const auto [hopDirectory, toHop] = makeNested(deep.Fd(), std::string(250, 'a'), kDepth);
   const auto [fileDirectory, toFile] =
       makeNested(hopDirectory.Get(), std::string(250, 'b'), kDepth);
-  const util::UniqueFd file(
+  const files::UniqueFd file(
       openat(fileDirectory.Get(), "boot-message", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   ASSERT_TRUE(file.Valid());
   ASSERT_EQ(write(file.Get(), "false", 5), 5);

@@ -20,10 +20,10 @@
 #include <gtest/gtest.h>
 
 #include "internal/config/config.hpp"
+#include "internal/files/path.hpp"
+#include "internal/files/run_lock.hpp"
 #include "internal/storage/drusk_control.hpp"
 #include "internal/storage/drusk_env.hpp"
-#include "internal/util/path.hpp"
-#include "internal/util/run_lock.hpp"
 #include "tests/support/board_test.hpp"
 #include "tests/support/fatal.hpp"
 #include "tests/support/files.hpp"
@@ -123,11 +123,11 @@ class RunLockTest : public testing_support::BoardTest {
   std::string controlDirectory() const { return path("etc/drusk-control"); }
   std::string controlPath() const { return path("etc/drusk-control/drusk-control.yml"); }
   std::string lockPath() const { return config::DefaultConfig(root_.Path()).RunLockPath; }
-  std::string lockDirectory() const { return util::DirectoryOf(lockPath()); }
+  std::string lockDirectory() const { return files::DirectoryOf(lockPath()); }
 
   // Holds the run lock as another run would.
-  util::RunLock holdLock() const {
-    auto lock = util::TakeRunLock(lockPath(), {milliseconds(1000), seconds(1)}, "");
+  files::RunLock holdLock() const {
+    auto lock = files::TakeRunLock(lockPath(), {milliseconds(1000), seconds(1)}, "");
     EXPECT_TRUE(lock.has_value() && lock->Held());
     return std::move(*lock);
   }
@@ -186,7 +186,7 @@ TEST_F(RunLockTest, ConcurrentRunsKeepEveryChange) {
 }
 
 TEST_F(RunLockTest, ASetWaitsWhileAnotherHoldsTheLockAndSaysSo) {
-  std::optional<util::RunLock> lock(holdLock());
+  std::optional<files::RunLock> lock(holdLock());
   auto run = StartTool(root_.Path(), {"set-console", "ttyS2"});
   const bool said = run.AwaitError(kWaiting, kHang);
   // However long the wait, the run cannot end while the lock is held.
@@ -257,7 +257,7 @@ TEST_F(RunLockTest, NothingButASetWaitsLongOrSaysSo) {
 TEST_F(RunLockTest, AGetWaitsForASetThatIsWritingAFile) {
   const std::string env = path("boot/druskEnv.txt");
   const std::string before = ReadFile(env);
-  std::optional<util::RunLock> lock(holdLock());
+  std::optional<files::RunLock> lock(holdLock());
   testing_support::WriteFile(env, before.substr(0, before.find("console=")) + "console");
   auto get = StartTool(root_.Path(), {"get-console"});
   const bool waited = get.AwaitLockWait(kHang);
@@ -306,7 +306,7 @@ TEST_F(RunLockTest, TheLockIsCreatedBySetsAloneAndOnlyItsOwnerMayOpenIt) {
 // old file, and its change be lost. No other user can open it anyway, since the directory keeps
 // them out.
 TEST_F(RunLockTest, TheLockFileIsKeptWhateverItsMode) {
-  std::optional<util::RunLock> lock(holdLock());
+  std::optional<files::RunLock> lock(holdLock());
   ASSERT_EQ(chmod(lockPath().c_str(), 0666), 0);
   const struct stat locked = testing_support::LinkStatusOf(lockPath());
   auto run = StartTool(root_.Path(), {"set-console", "ttyS2"});
@@ -371,19 +371,19 @@ TEST_F(RunLockTest, ALockFileThatCannotServeEndsTheRunAndChangesNothing) {
        ": is a directory"},
       {"another user's directory",
        [](const std::string& lock) {
-         ASSERT_EQ(chown(util::DirectoryOf(lock).c_str(), kNobody, kNobody), 0);
+         ASSERT_EQ(chown(files::DirectoryOf(lock).c_str(), kNobody, kNobody), 0);
        },
        ": belongs to user 65534, not to user 0", true},
       {"a symbolic link to a directory",
        [](const std::string& lock) {
-         const std::string directory = util::DirectoryOf(lock);
+         const std::string directory = files::DirectoryOf(lock);
          std::filesystem::rename(directory, directory + ".target");
          ASSERT_EQ(symlink((directory + ".target").c_str(), directory.c_str()), 0);
        },
        ": is a symbolic link", true},
       {"a file",
        [](const std::string& lock) {
-         const std::string directory = util::DirectoryOf(lock);
+         const std::string directory = files::DirectoryOf(lock);
          std::filesystem::remove_all(directory);
          testing_support::WriteFile(directory, "", 0600);
        },

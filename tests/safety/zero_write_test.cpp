@@ -53,8 +53,8 @@ TEST_F(ZeroWriteTest, AWriteThatTakesNothingFailsTheSet) {
 }
 
 // Output that the system answers with 0 as well: the value, the help or the fatal line cannot be
-// written, and the run ends with status 1 instead of trying again for ever (a refused command line
-// keeps its own status 2).
+// written, and the run ends instead of trying again for ever: with status 1, or 2 for a refused
+// command line, whose usage it could not print either.
 TEST_F(ZeroWriteTest, OutputThatTakesNothingEndsTheRun) {
   const std::vector<std::vector<std::string>> invocations = {
       {"get-console"},

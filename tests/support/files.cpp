@@ -1,15 +1,17 @@
 #include "tests/support/files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
-
-#include "internal/util/read_file.hpp"
 
 namespace testing_support {
 
@@ -35,10 +37,26 @@ void WriteFile(const std::string& path, const std::string& content, mode_t mode)
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }
 
+std::expected<std::string, std::string> ContentOf(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
+  std::string content;
+  char block[65536];
+  ssize_t got = 0;
+  while (content.size() <= kMaxTestFileBytes && (got = read(fd, block, sizeof block)) > 0) {
+    content.append(block, static_cast<std::size_t>(got));
+  }
+  const int error = errno;
+  close(fd);
+  if (got < 0) return std::unexpected("read " + path + ": " + std::strerror(error));
+  if (content.size() > kMaxTestFileBytes) return std::unexpected("read " + path + ": too large");
+  return content;
+}
+
 std::string ReadFile(const std::string& path) {
-  auto content = util::ReadFile(path, kMaxTestFileBytes);
+  auto content = ContentOf(path);
   if (!content) {
-    ADD_FAILURE() << content.error().text;
+    ADD_FAILURE() << content.error();
     return "";
   }
   return *content;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <string>
 
 namespace testing_support {
@@ -50,6 +51,10 @@ class TempDir {
 
 // Writes `content` to `path`, creating missing directories; fails the test on error.
 void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644);
+
+// The content of `path`, at most kMaxTestFileBytes of it, read by the tests' own means rather than
+// the program's; never waits for a FIFO or a device. The error says why it cannot be read.
+std::expected<std::string, std::string> ContentOf(const std::string& path);
 
 // The content of `path`; fails the test on error.
 std::string ReadFile(const std::string& path);

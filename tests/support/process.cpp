@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/util/read_file.hpp"
 #include "tests/support/files.hpp"
 
 namespace testing_support {
@@ -85,8 +84,7 @@ bool StartedProcess::Ended() const {
 
 bool StartedProcess::AwaitError(std::string_view text, std::chrono::milliseconds limit) const {
   const auto holdsText = [&] {
-    return util::ReadFile(*streams_ / "err", kMaxTestFileBytes).value_or("").find(text) !=
-           std::string::npos;
+    return ContentOf(*streams_ / "err").value_or("").find(text) != std::string::npos;
   };
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!holdsText()) {
@@ -102,7 +100,7 @@ bool StartedProcess::AwaitLockWait(std::chrono::milliseconds limit) const {
   // A request that waits is listed in /proc/locks behind "->", with the pid that made it.
   const std::string pid = " " + std::to_string(pid_) + " ";
   const auto waits = [&] {
-    const std::string locks = util::ReadFile("/proc/locks", kMaxTestFileBytes).value_or("");
+    const std::string locks = ContentOf("/proc/locks").value_or("");
     for (std::size_t start = 0; start < locks.size();) {
       std::size_t end = locks.find('\n', start);
       if (end == std::string::npos) end = locks.size();
@@ -141,8 +139,8 @@ Outcome StartedProcess::Wait() {
   Outcome outcome;
   outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   // A process killed early may not have opened its streams yet.
-  outcome.out = util::ReadFile(*streams_ / "out", kMaxTestFileBytes).value_or("");
-  outcome.err = util::ReadFile(*streams_ / "err", kMaxTestFileBytes).value_or("");
+  outcome.out = ContentOf(*streams_ / "out").value_or("");
+  outcome.err = ContentOf(*streams_ / "err").value_or("");
   return outcome;
 }
 

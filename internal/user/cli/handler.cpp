@@ -10,7 +10,7 @@
 namespace cli {
 
 void FatalWith(std::string_view message, const util::Error& error) {
-  util::Fatal(std::string(message) + " " + error.text);
+  files::Fatal(std::string(message) + " " + error.text);
 }
 
 std::string OperationFailed(std::string_view command) {

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "internal/cmdline/command.hpp"
+#include "internal/files/fatal.hpp"
 #include "internal/util/error.hpp"
-#include "internal/util/fatal.hpp"
 
 namespace cli {
 
