@@ -124,7 +124,7 @@ def install_collection(home):
 class Board:
     """One simulated board: its root directory and the wrapper that runs the tool on it."""
 
-    def __init__(self, name, directory):
+    def __init__(self, name, directory, exe=ROOTED_EXE):
         self.name = name
         self.root = os.path.join(directory, "boards", name)
         self.bin = os.path.join(directory, "bin", name)
@@ -134,7 +134,7 @@ class Board:
         boot(self.root)
         os.makedirs(self.bin)
         with open(self.executable, "w", encoding="utf-8") as wrapper:
-            wrapper.write(WRAPPER % dict(exe=ROOTED_EXE, root=self.root))
+            wrapper.write(WRAPPER % dict(exe=exe, root=self.root))
         os.chmod(self.executable, 0o755)
 
     def inventory_line(self):
@@ -248,7 +248,12 @@ class Fleet:
         self.directory = directory
         self.env = env
         self.runs = 0
-        self.boards = [Board("board%02d" % (i + 1), directory) for i in range(count)]
+        # A copy beside the boards, so that a board's user other than root can run it even where
+        # the build tree is private (a clone in a directory made by mktemp).
+        exe = os.path.join(directory, "drusk-control-rooted")
+        shutil.copy(ROOTED_EXE, exe)
+        os.chmod(exe, 0o755)
+        self.boards = [Board("board%02d" % (i + 1), directory, exe) for i in range(count)]
         self.inventory = os.path.join(directory, "inventory.ini")
         with open(self.inventory, "w", encoding="utf-8") as inventory:
             inventory.write("[boards]\n")
